@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file.h"
+
+namespace aph {
+
+// Reads a text file line by line. A line ends at CR LF, at a lone CR or at a
+// lone LF (Linux editors and BBS hosts write LF), and a last line without an
+// ending is still a line. Holds one buffer, never the file.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view dosName);
+  explicit TextReader(DosFile file);
+
+  // True when no line is left (BASIC's EOF).
+  bool AtEnd();
+  // The next line without its ending; failure 62 when none is left.
+  std::string ReadLine();
+  // Reads the next line into `line`; false when none is left.
+  bool NextLine(std::string& line);
+  // Moves past the next line that is exactly "+"; false when the file ends first.
+  bool SkipPastSeparator();
+  void Close() { file_.Close(); }
+
+ private:
+  bool Fill();
+  // Consumes the line end at the current position (CR, LF or CR LF).
+  void ConsumeLineEnd();
+  void NoteConsumed();
+
+  DosFile file_;
+  std::unique_ptr<char[]> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  // The byte before `begin_` ended a line (or nothing came before).
+  bool atLineStart_ = true;
+};
+
+// Writes text lines, each ended by CR LF, through one buffer.
+class TextWriter {
+ public:
+  TextWriter(std::string_view dosName, OpenMode mode);
+  ~TextWriter();
+
+  void WriteLine(std::string_view line);
+  void Write(std::string_view text);
+  // Writes what is buffered and closes; failures are thrown here.
+  void Close();
+
+ private:
+  void Flush();
+
+  DosFile file_;
+  std::string buffer_;
+};
+
+}  // namespace aph

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace aph {
+
+// mm-dd-yyyy
+std::string DateText(const ClockReading& at);
+// hh:mm:ss, 24-hour, seconds truncated as the PC clock shows them
+std::string TimeText(const ClockReading& at);
+// hh:mm:ss with the seconds rounded to the nearest second
+std::string RoundedTimeText(const ClockReading& at);
+// MM-DD-YY, the drop-file date
+std::string ShortDateText(const ClockReading& at);
+// HH:MM, the drop-file time
+std::string ShortTimeText(const ClockReading& at);
+// Minutes of the day: hours x 60 + minutes.
+int MinuteOfDay(const ClockReading& at);
+
+}  // namespace aph

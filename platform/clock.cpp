@@ -1,0 +1,50 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace aph {
+namespace {
+
+class RealClock final : public Clock {
+ public:
+  ClockReading Now() override {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    ClockReading r;
+    r.year = local.tm_year + 1900;
+    r.month = local.tm_mon + 1;
+    r.day = local.tm_mday;
+    r.secondsSinceMidnight =
+        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+    return r;
+  }
+
+  void Sleep(double seconds) override {
+    if (seconds <= 0) return;
+    timespec want;
+    want.tv_sec = static_cast<time_t>(seconds);
+    want.tv_nsec = static_cast<long>((seconds - static_cast<double>(want.tv_sec)) * 1e9);
+    while (nanosleep(&want, &want) != 0 && errno == EINTR) {
+    }
+  }
+};
+
+RealClock realClock;
+Clock* installed = &realClock;
+
+}  // namespace
+
+Clock& TheClock() { return *installed; }
+
+void InstallClock(Clock* clock) { installed = clock ? clock : &realClock; }
+
+std::int32_t BiosTicks(const ClockReading& reading) {
+  return static_cast<std::int32_t>(std::floor(reading.secondsSinceMidnight * 1193182.0 / 65536.0));
+}
+
+}  // namespace aph

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace aph {
+
+// One reading of the PC clock: the local date and the time of day.
+struct ClockReading {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  double secondsSinceMidnight = 0;  // with the fraction of a second
+};
+
+// Abstract so the tests can move time themselves.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading Now() = 0;
+  // Sleeps until the time of day has moved on by `seconds` (or the fake says so).
+  virtual void Sleep(double seconds) = 0;
+};
+
+// The clock every program reads; the real one unless a test installed another.
+Clock& TheClock();
+void InstallClock(Clock* clock);
+
+// BIOS tick count since midnight: 1193182 / 65536 ticks a second.
+std::int32_t BiosTicks(const ClockReading& reading);
+
+}  // namespace aph

@@ -1,0 +1,145 @@
+#include "platform/commands.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/failure.h"
+
+namespace aph {
+namespace {
+
+// DOS passes at most this much after "/C " to the interpreter.
+constexpr size_t kMaxCommandText = 124;
+// How long a COM write may stall on flow control before DOS would give up.
+constexpr int kDeviceWriteTimeoutMs = 30000;
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else if (c == '>') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      words.emplace_back(">");
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+bool IsDevice(const std::string& word, std::string_view device) {
+  const std::string upper = Upper(word);
+  return upper == device || upper == std::string(device) + ":";
+}
+
+// COM1 to COM4, with or without the colon; 0 when the word names no port.
+int ComPortOf(const std::string& word) {
+  const std::string upper = Upper(word);
+  if (upper.size() < 4 || upper.size() > 5 || upper.compare(0, 3, "COM") != 0) return 0;
+  if (upper.size() == 5 && upper[4] != ':') return 0;
+  const char digit = upper[3];
+  return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+}
+
+std::optional<std::string> ReadWhole(const std::string& dosName) {
+  try {
+    DosFile file(dosName, OpenMode::Input);
+    std::string content;
+    char buffer[1 << 16];
+    while (size_t n = file.Read(buffer, sizeof buffer)) content.append(buffer, n);
+    return content;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+void WriteWithTimeout(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, kDeviceWriteTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void SendToPort(int port, std::string_view bytes) {
+  const std::string device = ComDevicePath(port);
+  if (device == "stdio") {
+    ConsoleFlush();
+    WriteWithTimeout(STDOUT_FILENO, bytes);
+    return;
+  }
+  int fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  WriteWithTimeout(fd, bytes);
+  ::close(fd);
+}
+
+void Copy(const std::string& source, const std::string& target, bool toNul) {
+  const auto content = ReadWhole(source);
+  if (!content) return;
+  if (IsDevice(target, "CON")) {
+    if (!toNul) ConsoleShowDeviceText(*content);
+  } else if (int port = ComPortOf(target)) {
+    SendToPort(port, *content);
+  }
+}
+
+}  // namespace
+
+std::string ComDevicePath(int port) {
+  const std::string var = "APHORIUM_COM" + std::to_string(port);
+  const char* value = std::getenv(var.c_str());
+  if (value && *value) return value;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+void RunDosCommand(std::string_view commandText) {
+  std::vector<std::string> words = Words(commandText.substr(0, kMaxCommandText));
+  bool toNul = false;
+  if (words.size() >= 2 && words[words.size() - 2] == ">") {
+    if (!IsDevice(words.back(), "NUL")) return;
+    toNul = true;
+    words.resize(words.size() - 2);
+  }
+  if (words.empty()) return;
+  const std::string verb = Upper(words[0]);
+  if (verb == "DEL" && words.size() == 2) {
+    try {
+      DeleteFile(words[1]);
+    } catch (const Failure&) {
+    }
+  } else if (verb == "TYPE" && words.size() == 2) {
+    const auto content = ReadWhole(words[1]);
+    if (content && !toNul) ConsoleShowDeviceText(*content);
+  } else if (verb == "COPY" && words.size() == 3) {
+    Copy(words[1], words[2], toNul);
+  }
+}
+
+}  // namespace aph

@@ -1,0 +1,144 @@
+#include "platform/console.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace aph {
+namespace {
+
+std::string pending;
+
+bool IsUtf8Locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
+                                std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
+  }
+  return false;
+}
+
+void Emit(std::string_view bytes) {
+  pending.append(bytes);
+  if (pending.size() >= 1 << 16) ConsoleFlush();
+}
+
+// Program text as the terminal should get it.
+void EmitText(std::string_view text) {
+  static const bool utf8 = ConsoleIsTerminal() && IsUtf8Locale();
+  if (utf8) {
+    Emit(Cp437ToUtf8(text));
+  } else {
+    Emit(text);
+  }
+}
+
+// Drops CSI sequences (ESC [ parameters final) and lone ESC pairs.
+std::string WithoutEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != 27) {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ConsoleIsTerminal() {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
+bool ConsoleIsInteractive() { return isatty(STDIN_FILENO) == 1; }
+
+void ConsoleColour(int fore, int back) {
+  if (!ConsoleIsTerminal()) return;
+  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string seq = "\x1b[0";
+  if (fore & 16) seq += ";5";
+  const int f = fore & 15;
+  seq += ";" + std::to_string((f >= 8 ? 90 : 30) + kAnsiOrder[f & 7]);
+  seq += ";" + std::to_string(40 + kAnsiOrder[back & 7]) + "m";
+  Emit(seq);
+}
+
+void ConsolePrint(std::string_view text) { EmitText(text); }
+
+void ConsoleNewLine() { Emit("\n"); }
+
+void ConsoleClear() {
+  if (ConsoleIsTerminal()) Emit("\x1b[2J\x1b[H");
+}
+
+void ConsoleLocate(int row, int column) {
+  if (ConsoleIsTerminal()) {
+    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  }
+}
+
+void ConsoleShowDeviceText(std::string_view text) {
+  if (ConsoleIsTerminal()) {
+    EmitText(text);
+  } else {
+    Emit(WithoutEscapes(text));
+  }
+}
+
+void ConsoleFlush() {
+  std::string_view rest = pending;
+  while (!rest.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a console that is gone takes nothing more
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  pending.clear();
+}
+
+bool ConsoleReadLine(std::string& line) {
+  ConsoleFlush();
+  line.clear();
+  char c;
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return !line.empty();
+    if (c == '\n') break;
+    line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void ConsoleWaitKey() {
+  ConsoleFlush();
+  if (!ConsoleIsInteractive()) return;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  char c;
+  while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace aph

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace aph {
+
+// The local console of the sysop programs: the program's standard output and
+// input. Colours, positioning and clearing reach a terminal only; output that
+// goes to a file or a pipe is the plain text, so scripts and tests can read it.
+// Text is code page 437, shown as UTF-8 on a UTF-8 terminal.
+
+bool ConsoleIsTerminal();
+// A person can answer: standard input is a terminal.
+bool ConsoleIsInteractive();
+
+void ConsoleColour(int fore, int back = 0);
+void ConsolePrint(std::string_view text);
+void ConsoleNewLine();
+void ConsoleClear();
+void ConsoleLocate(int row, int column);
+// Text as a DOS console device takes it (TYPE, COPY to CON): ANSI sequences
+// act on a terminal and are dropped elsewhere.
+void ConsoleShowDeviceText(std::string_view text);
+void ConsoleFlush();
+
+// One line typed at the console, without its line end; false at end of input.
+// A terminal edits the line as it is typed.
+bool ConsoleReadLine(std::string& line);
+// Waits for one key press on an interactive console.
+void ConsoleWaitKey();
+
+}  // namespace aph

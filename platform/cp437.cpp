@@ -1,0 +1,54 @@
+#include "platform/cp437.h"
+
+#include <array>
+
+namespace aph {
+namespace {
+
+constexpr std::array<std::string_view, 32> kLow = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+
+constexpr std::array<std::string_view, 128> kHigh = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0"};
+
+bool IsConsoleControl(unsigned char c) {
+  return c == 7 || c == 8 || c == 9 || c == 10 || c == 13 || c == 27;
+}
+
+}  // namespace
+
+std::string_view Cp437Glyph(unsigned char code) {
+  static const std::array<char, 128> ascii = [] {
+    std::array<char, 128> a{};
+    for (int i = 0; i < 128; ++i) a[i] = static_cast<char>(i);
+    return a;
+  }();
+  if (code < 32) return kLow[code];
+  if (code == 127) return "⌂";
+  if (code > 127) return kHigh[code - 128];
+  return std::string_view(&ascii[code], 1);
+}
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 32 && c < 127) || IsConsoleControl(c)) {
+      out += ch;
+    } else {
+      out += Cp437Glyph(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace aph

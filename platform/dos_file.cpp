@@ -1,0 +1,146 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dos_path.h"
+#include "platform/failure.h"
+
+namespace aph {
+namespace {
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Input: return O_RDONLY;
+    case OpenMode::Output: return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenMode::ReadWrite: return O_RDWR | O_CREAT;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+DosFile::DosFile(std::string_view dosName, OpenMode mode)
+    : hostName_(HostPath(dosName, mode != OpenMode::Input)) {
+  if (dosName.empty()) throw Failure{64};
+  fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+  if (fd_ < 0) ThrowHostFailure(errno);
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    Close();
+    throw Failure{75};
+  }
+}
+
+DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_), hostName_(std::move(other.hostName_)) {
+  other.fd_ = -1;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    hostName_ = std::move(other.hostName_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+DosFile::~DosFile() { Close(); }
+
+size_t DosFile::Read(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) ThrowHostFailure(errno);
+  }
+}
+
+void DosFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowHostFailure(errno);
+    }
+    if (n == 0) throw Failure{61};
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::int64_t DosFile::Length() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) ThrowHostFailure(errno);
+  return st.st_size;
+}
+
+std::int64_t DosFile::Position() const {
+  off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) ThrowHostFailure(errno);
+  return at;
+}
+
+void DosFile::Seek(std::int64_t offset) {
+  if (lseek(fd_, offset, SEEK_SET) < 0) ThrowHostFailure(errno);
+}
+
+void DosFile::Truncate(std::int64_t length) {
+  if (ftruncate(fd_, length) != 0) ThrowHostFailure(errno);
+}
+
+void DosFile::Sync() {
+  if (fsync(fd_) != 0) ThrowHostFailure(errno);
+}
+
+void DosFile::LockExclusive() {
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) ThrowHostFailure(errno);
+  }
+}
+
+void DosFile::Unlock() { flock(fd_, LOCK_UN); }
+
+bool DosFile::StillNamed() const {
+  struct stat mine, named;
+  if (fstat(fd_, &mine) != 0 || stat(hostName_.c_str(), &named) != 0) return false;
+  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+void DosFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void DeleteFile(std::string_view dosName) {
+  if (::unlink(HostPath(dosName).c_str()) != 0) ThrowHostFailure(errno);
+}
+
+void RenameFile(std::string_view fromDosName, std::string_view toDosName) {
+  const std::string from = HostPath(fromDosName);
+  const std::string to = HostPath(toDosName, true);
+  if (std::rename(from.c_str(), to.c_str()) != 0) ThrowHostFailure(errno);
+}
+
+bool CanOpenForReading(std::string_view dosName) {
+  if (dosName.empty()) return false;
+  const std::string host = HostPath(dosName);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool NameExists(std::string_view dosName) {
+  struct stat st;
+  return !dosName.empty() && stat(HostPath(dosName).c_str(), &st) == 0;
+}
+
+}  // namespace aph

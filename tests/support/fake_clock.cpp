@@ -1,0 +1,17 @@
+#include "tests/support/fake_clock.h"
+
+namespace aph::test {
+
+FakeClock::FakeClock(ClockReading start) : now_(start) { InstallClock(this); }
+
+FakeClock::~FakeClock() { InstallClock(nullptr); }
+
+void FakeClock::Advance(double seconds) {
+  now_.secondsSinceMidnight += seconds;
+  while (now_.secondsSinceMidnight >= 86400) {
+    now_.secondsSinceMidnight -= 86400;
+    ++now_.day;  // tests stay clear of month ends
+  }
+}
+
+}  // namespace aph::test

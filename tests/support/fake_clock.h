@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/clock.h"
+
+namespace aph::test {
+
+// A clock that moves only when the test, or a wait, moves it. Installed for
+// the lifetime of the object.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(ClockReading start = {1996, 3, 5, 21 * 3600 + 7 * 60 + 9});
+  ~FakeClock() override;
+
+  ClockReading Now() override { return now_; }
+  void Sleep(double seconds) override { Advance(seconds); }
+
+  void Set(ClockReading at) { now_ = at; }
+  // Moves time on, across midnight into the next day when it gets there.
+  void Advance(double seconds);
+
+ private:
+  ClockReading now_;
+};
+
+}  // namespace aph::test

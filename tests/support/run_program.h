@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace aph::test {
+
+struct ProgramResult {
+  int status = -1;  // exit status, or -1 when killed by a signal
+  std::string output;
+};
+
+// Runs a built program (by its name in the build's bin directory) in `dir`,
+// with `input` on its standard input and the extra environment settings,
+// and collects its standard output.
+ProgramResult RunBuilt(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& dir, const std::string& input = "",
+                       const std::vector<std::pair<std::string, std::string>>& env = {});
+
+std::string BuiltProgram(const std::string& program);
+
+}  // namespace aph::test
