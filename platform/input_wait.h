@@ -1,0 +1,16 @@
+#pragma once
+
+namespace aph {
+
+// Blocks until the caller's line or the local keyboard has something, an
+// ending signal arrived, or `maxSeconds` have passed: one poll() on every
+// handle, so a waiting door uses no CPU. With no handle to watch (the fakes)
+// the clock's Sleep stands in for the wait.
+void WaitForInput(double maxSeconds);
+
+// SIGHUP and SIGTERM end a session as a lost carrier does: the handlers only
+// note the signal and wake the wait.
+void InstallEndSignals();
+bool EndSignalled();
+
+}  // namespace aph

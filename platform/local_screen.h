@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace aph {
+
+// One cell of the PC text screen: a code page 437 byte and its attribute
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct ScreenCell {
+  unsigned char code = ' ';
+  unsigned char attribute = 7;
+  bool operator==(const ScreenCell&) const = default;
+};
+
+// The sysop's 80 x 25 colour text screen as plain data. Positions are 1-based.
+// The door writes here; a renderer shows it on a host terminal, tests read it.
+class LocalScreen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  LocalScreen();
+
+  const ScreenCell& Cell(int row, int column) const;
+  // The characters of a row, trailing blanks included (tests compare rows).
+  std::string RowText(int row) const;
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+  bool CursorVisible() const { return cursorVisible_; }
+  unsigned char Attribute() const { return attribute_; }
+  int WindowTop() const { return windowTop_; }
+  int WindowBottom() const { return windowBottom_; }
+  int BeepCount() const { return beeps_; }
+  // Grows with every change, so a renderer can skip an unchanged screen.
+  std::uint64_t Generation() const { return generation_; }
+
+  // Colour fore 0-31 (16 and up blinking) on back 0-7, as BASIC's COLOR.
+  void SetColour(int fore, int back);
+  void SetAttribute(unsigned char attribute);
+  void Locate(int row, int column);
+  void ShowCursor(bool visible);
+  // The rows that printing and line ends scroll (BASIC's VIEW PRINT).
+  void SetWindow(int top, int bottom);
+  // Clears the text window in the current attribute; cursor to its top left.
+  void Clear();
+  // Writes the characters at the cursor without ending the line; a character
+  // written in column 80 moves the cursor to the next row, scrolling the window.
+  void Print(std::string_view text);
+  // Cursor to column 1 of the next row; at the window's bottom it scrolls.
+  void NewLine();
+  // Writes one cell without moving the cursor (BIOS write character and attribute).
+  void WriteCell(int row, int column, unsigned char code, unsigned char attribute);
+  void Beep();
+  // Text sent to the DOS console device: ANSI.SYS sequences (cursor moves,
+  // colours, clear, save and restore cursor) act; other bytes print, with
+  // CR, LF, BS, TAB and BEL acting as on a console.
+  void ConsoleDeviceWrite(std::string_view bytes);
+
+ private:
+  ScreenCell cells_[kRows][kColumns];
+  int row_ = 1;
+  int column_ = 1;
+  bool cursorVisible_ = true;
+  unsigned char attribute_ = 7;
+  int windowTop_ = 1;
+  int windowBottom_ = kRows;
+  int beeps_ = 0;
+  std::uint64_t generation_ = 0;
+  // ANSI.SYS parser state carried between writes (a sequence may be split).
+  std::string ansiPending_;
+  int savedRow_ = 1;
+  int savedColumn_ = 1;
+};
+
+// The one local screen of the program.
+LocalScreen& TheLocalScreen();
+
+}  // namespace aph
