@@ -1,0 +1,16 @@
+#include "dropfile/session_info.h"
+
+namespace aph {
+
+bool IsPcBoardFamily(DropFileKind kind) {
+  return kind == DropFileKind::PcBoardSys || kind == DropFileKind::UsersSys;
+}
+
+SessionInfo& Session() {
+  static SessionInfo session;
+  return session;
+}
+
+void ResetSession() { Session() = SessionInfo{}; }
+
+}  // namespace aph
