@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/dos_path.h"
@@ -16,12 +17,27 @@ namespace {
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
-    case OpenMode::Input: return O_RDONLY;
-    case OpenMode::Output: return O_WRONLY | O_CREAT | O_TRUNC;
-    case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
-    case OpenMode::ReadWrite: return O_RDWR | O_CREAT;
+    case OpenMode::Input:
+      return O_RDONLY;
+    case OpenMode::Output:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::Append:
+      return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenMode::ReadWrite:
+      return O_RDWR | O_CREAT;
   }
   return O_RDONLY;
+}
+
+// DOS tells a missing directory ("Path not found") from a missing file.
+[[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName) {
+  if (error == ENOENT) {
+    const auto slash = hostName.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : hostName.substr(0, slash + 1);
+    struct stat st;
+    if (stat(parent.c_str(), &st) != 0) throw Failure{76};
+  }
+  ThrowHostFailure(error);
 }
 
 }  // namespace
@@ -29,8 +45,11 @@ int OpenFlags(OpenMode mode) {
 DosFile::DosFile(std::string_view dosName, OpenMode mode)
     : hostName_(HostPath(dosName, mode != OpenMode::Input)) {
   if (dosName.empty()) throw Failure{64};
+  // Past the file size limit a write then fails as on a full disk instead of
+  // the kernel ending the program.
+  if (mode != OpenMode::Input) std::signal(SIGXFSZ, SIG_IGN);
   fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  if (fd_ < 0) ThrowHostFailure(errno);
+  if (fd_ < 0) ThrowOpenFailure(errno, hostName_);
   struct stat st;
   if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     Close();
@@ -116,6 +135,14 @@ void DosFile::Close() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
+  }
+}
+
+DosFile OpenLocked(std::string_view dosName, OpenMode mode) {
+  for (;;) {
+    DosFile file(dosName, mode);
+    file.LockExclusive();
+    if (file.StillNamed()) return file;
   }
 }
 

@@ -18,11 +18,13 @@ TEST(PrintForms, UsingFormFields) {
     double value;
     const char* expected;
   } cases[] = {
-      {"###", 5, "  5"},       {"###", 45.5, " 46"},     {"###", 999, "999"},
-      {"###", 1000, "%1000"},  {"###", -12, "-12"},      {"##,###", 1234, " 1,234"},
+      {"###", 5, "  5"},        {"###", 45.5, " 46"},
+      {"###", 999, "999"},      {"###", 1000, "%1000"},
+      {"###", -12, "-12"},      {"##,###", 1234, " 1,234"},
       {"##,###", 12, "    12"}, {"##,###", 123456, "%123,456"},
   };
-  for (const auto& c : cases) EXPECT_EQ(UsingForm(c.field, c.value), c.expected) << c.field << " " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(UsingForm(c.field, c.value), c.expected) << c.field << " " << c.value;
 }
 
 }  // namespace

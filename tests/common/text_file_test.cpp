@@ -1,0 +1,134 @@
+#include "common/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph {
+namespace {
+
+class TextFileTest : public test::TempDirTest {
+ protected:
+  std::vector<std::string> Lines(const std::string& bytes) {
+    WriteFile("T", bytes);
+    TextReader reader("T");
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.NextLine(line)) lines.push_back(line);
+    return lines;
+  }
+
+  int Separators(const std::string& bytes) {
+    WriteFile("S", bytes);
+    TextReader reader("S");
+    int count = 0;
+    while (reader.SkipPastSeparator()) ++count;
+    return count;
+  }
+};
+
+TEST_F(TextFileTest, LineEndsOfEveryKind) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.bytes;
+}
+
+TEST_F(TextFileTest, ReadLinePastEndIsFailure62) {
+  WriteFile("T", "only\r\n");
+  TextReader reader("T");
+  EXPECT_EQ(reader.ReadLine(), "only");
+  EXPECT_TRUE(reader.AtEnd());
+  try {
+    reader.ReadLine();
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number, 62);
+  }
+}
+
+TEST_F(TextFileTest, MissingFileIsFailure53) {
+  try {
+    TextReader reader("NOFILE");
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number, 53);
+  }
+}
+
+TEST_F(TextFileTest, SeparatorIsExactlyOnePlusOnItsLine) {
+  struct Case {
+    std::string bytes;
+    int separators;
+  } cases[] = {
+      {"a\r\nb\r\nc\r\n+\r\nd\r\ne\r\nf\r\n+\r\n", 2},
+      {"+", 1},
+      {"+\r\n+\n+\r+", 4},
+      {"a+\r\n+a\r\n + \r\n++\r\n", 0},
+      {"a\r\nb\r\n", 0},
+      {"x\n+\ny\r+\r\n", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Separators(c.bytes), c.separators) << c.bytes;
+}
+
+// The reader refills its buffer every 256 KiB; a separator or a line end cut
+// in two by a refill must read as if whole.
+TEST_F(TextFileTest, SeparatorsAndLineEndsAcrossBufferRefills) {
+  const size_t block = 256 * 1024;
+  for (size_t shift = 0; shift < 6; ++shift) {
+    std::string bytes(block - 3 + shift, 'x');
+    bytes += "\r\n+\r\nnext\r\n+\r\n";
+    EXPECT_EQ(Separators(bytes), 2) << shift;
+    WriteFile("S", bytes);
+    TextReader reader("S");
+    EXPECT_TRUE(reader.SkipPastSeparator());
+    EXPECT_EQ(reader.ReadLine(), "next") << shift;
+  }
+}
+
+TEST_F(TextFileTest, SkipThenReadTakesTheLinesAfterTheSeparator) {
+  WriteFile("Q", "a1\r\na2\r\na3\r\n+\r\nb1\nb2\nb3\n+\n");
+  TextReader reader("Q");
+  ASSERT_TRUE(reader.SkipPastSeparator());
+  EXPECT_EQ(reader.ReadLine(), "b1");
+  EXPECT_EQ(reader.ReadLine(), "b2");
+  EXPECT_EQ(reader.ReadLine(), "b3");
+  EXPECT_TRUE(reader.SkipPastSeparator());
+  EXPECT_FALSE(reader.SkipPastSeparator());
+}
+
+TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
+  {
+    TextWriter writer("OUT", OpenMode::Output);
+    writer.WriteLine("one");
+    writer.WriteLine("");
+    writer.Write("two");
+    writer.WriteLine("");
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile("OUT"), "one\r\n\r\ntwo\r\n");
+  {
+    TextWriter writer("out", OpenMode::Append);
+    writer.WriteLine("three");
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile("OUT"), "one\r\n\r\ntwo\r\nthree\r\n");
+}
+
+}  // namespace
+}  // namespace aph
