@@ -91,6 +91,16 @@ void ConsoleLocate(int row, int column) {
   }
 }
 
+void ConsoleClearRows(int first, int last) {
+  if (!ConsoleIsTerminal()) return;
+  const std::string blanks(80, ' ');
+  for (int row = first; row <= last; ++row) {
+    ConsoleLocate(row, 1);
+    Emit(blanks);
+  }
+  ConsoleLocate(first, 1);
+}
+
 void ConsoleShowDeviceText(std::string_view text) {
   if (ConsoleIsTerminal()) {
     EmitText(text);

@@ -19,6 +19,9 @@ void ConsolePrint(std::string_view text);
 void ConsoleNewLine();
 void ConsoleClear();
 void ConsoleLocate(int row, int column);
+// Blanks rows `first` to `last` (80 columns each) and puts the cursor at row
+// `first`, column 1.
+void ConsoleClearRows(int first, int last);
 // Text as a DOS console device takes it (TYPE, COPY to CON): ANSI sequences
 // act on a terminal and are dropped elsewhere.
 void ConsoleShowDeviceText(std::string_view text);

@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "common/failure_report.h"
+#include "setup/pithconf.h"
+
+int main() { return aph::RunProgram("PITHCONF", aph::PithconfMain); }

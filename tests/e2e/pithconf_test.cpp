@@ -1,0 +1,253 @@
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph::test {
+namespace {
+
+const std::string kDoorInfoQuestion = "Path to and name of door info file\n";
+const std::string kBbsNamePrompt = "Enter your BBS's Name: \n";
+const std::string kFirstNamePrompt = "Enter SysOp's REAL First Name: \n";
+const std::string kComPortPrompt = "What Com Port do you use [1 or 2]: \n";
+const std::string kOutputPrompt = "[2] Put in the file THEQUOTE.MXM? \n";
+
+// Every answer of a run that takes the defaults where it can.
+const std::vector<std::string> kWorkedExample = {
+    "", "y", "Night Owl, Inc.", "y", "Ada", "Quill", "y", "y", "2", "y", "1", "y", "y",
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class Pithconf : public TempDirTest {
+ protected:
+  ProgramResult Run(const std::vector<std::string>& answers) {
+    return RunBuilt("pithconf", {}, Dir(), Lines(answers));
+  }
+};
+
+TEST_F(Pithconf, WorkedExampleWritesBothFilesAndShowsEveryStep) {
+  const ProgramResult result = Run(kWorkedExample);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n");
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "2\r\nSEND\r\n");
+  EXPECT_EQ(result.output,
+            Lines({
+                "Aphorium v6.00m Configuration Utility",
+                std::string(37, '\xdf'),
+                "",
+                "",
+                "PITHOS.CNF",
+                "~~~~~~~~~~",
+                "",
+                "Path to and name of door info file",
+                "[C:\\BBS\\DOOR.SYS]: ",
+                "C:\\BBS\\DOOR.SYS",
+                "",
+                "Correct [Y/N]? ",
+                "Enter your BBS's Name: ",
+                "Night Owl, Inc.",
+                "",
+                "Correct [Y/N]? ",
+                "Enter SysOp's REAL First Name: ",
+                "Enter SysOp's REAL Last Name: ",
+                "Ada Quill",
+                "",
+                "Correct [Y/N]? ",
+                "You have entered for: ",
+                "",
+                "Path to door info file: C:\\BBS\\DOOR.SYS",
+                "BBS Name: Night Owl, Inc.",
+                "Sysop's Name: Ada Quill",
+                "",
+                "Is all this correct [Y/N]? ",
+                "SAGEPICK.CNF",
+                "~~~~~~~~~~~~",
+                "",
+                "What Com Port do you use [1 or 2]: ",
+                "Com2",
+                "",
+                "Correct [Y/N]? ",
+                "Do you want the quote to be: ",
+                "[1] Sent to the user directly online... or",
+                "[2] Put in the file THEQUOTE.MXM? ",
+                "1",
+                "",
+                "Correct [Y/N]? ",
+                "You have entered for: ",
+                "",
+                "Com Port: 2",
+                "OutPut for quote: Send to User Directly Online",
+                "",
+                "Is all this correct [Y/N]? ",
+                "A L L  D O N E",
+                "",
+                "Configuration is complete. Please read PITHOS.DOC to learn where to",
+                "place the BAT files, etc. Thanks!",
+            }));
+}
+
+TEST_F(Pithconf, OverwritesBothFiles) {
+  WriteFile("PITHOS.CNF", "OLD\r\nOLD\r\nOLD\r\nOLD\r\nEXTRA LINE\r\n");
+  WriteFile("SAGEPICK.CNF", "4\r\nFILE\r\nEXTRA LINE\r\n");
+  Run(kWorkedExample);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n");
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "2\r\nSEND\r\n");
+}
+
+TEST_F(Pithconf, DoorInfoPathIsUpperCased) {
+  std::vector<std::string> answers = kWorkedExample;
+  answers[0] = "c:\\wc\\door.sys";
+  const ProgramResult result = Run(answers);
+  EXPECT_NE(result.output.find("[C:\\BBS\\DOOR.SYS]: \nC:\\WC\\DOOR.SYS\n"), std::string::npos);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\WC\\DOOR.SYS\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n");
+}
+
+TEST_F(Pithconf, FirstNameWithACommaIsAskedAgain) {
+  const ProgramResult result = Run({"", "y", "Night Owl", "y", "Quill, Ada", "  Ada  ", " Quill ",
+                                    "y", "y", "2", "y", "1", "y", "y"});
+  EXPECT_NE(result.output.find(kFirstNamePrompt + "Redo from start\n" + kFirstNamePrompt +
+                               "Enter SysOp's REAL Last Name: \nAda Quill\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl\r\nAda\r\nQuill\r\n");
+}
+
+TEST_F(Pithconf, EmptyBbsNameIsAskedAgainAtOnce) {
+  const ProgramResult result =
+      Run({"", "y", "", "Night Owl", "y", "Ada", "Quill", "y", "y", "2", "y", "1", "y", "y"});
+  EXPECT_NE(
+      result.output.find("Correct [Y/N]? \n" + kBbsNamePrompt + kBbsNamePrompt + "Night Owl\n"),
+      std::string::npos);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl\r\nAda\r\nQuill\r\n");
+}
+
+TEST_F(Pithconf, OnlyYIsYes) {
+  const struct {
+    std::string answer;
+    bool yes;
+  } cases[] = {
+      {"y", true},    {"Y", true}, {"  y ", true}, {"\"y\"", true},
+      {"yes", false}, {"", false}, {"n", false},   {"Y Y", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> answers = kWorkedExample;
+    answers.insert(answers.begin() + 1, c.answer);
+    if (c.yes) answers.erase(answers.begin() + 2);
+    const ProgramResult result = Run(answers);
+    EXPECT_EQ(Count(result.output, kDoorInfoQuestion), c.yes ? 1u : 2u) << c.answer;
+    EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "2\r\nSEND\r\n") << c.answer;
+  }
+}
+
+TEST_F(Pithconf, ChoicesOtherThanOneOrTwoAreAskedAgainAtOnce) {
+  const ProgramResult result = Run({"", "y", "Night Owl", "y", "Ada", "Quill", "y", "y", "3", "0",
+                                    " 1 ", "y", "4", "\"2\"", "y", "y"});
+  EXPECT_NE(result.output.find("~~~~~~~~~~~~\n\n" + kComPortPrompt + kComPortPrompt +
+                               kComPortPrompt + "Com1\n"),
+            std::string::npos);
+  EXPECT_EQ(Count(result.output, kOutputPrompt), 2u);
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "1\r\nFILE\r\n");
+  EXPECT_NE(result.output.find("OutPut for quote: Put in THEQUOTE.MXM\n"), std::string::npos);
+}
+
+TEST_F(Pithconf, NoAtTheDoorSummaryAsksTheThreeDoorQuestionsAgain) {
+  const ProgramResult result =
+      Run({"",  "y",         "Night Owl", "y",  "Ada", "Quill", "y", "n", "c:\\pcb\\pcboard.sys",
+           "y", "Owl Roost", "y",         "Bo", "Lee", "y",     "y", "1", "y",
+           "2", "y",         "y"});
+  const std::string& out = result.output;
+  const size_t again = out.find("Is all this correct [Y/N]? \n");
+  ASSERT_NE(again, std::string::npos);
+  const size_t door = out.find(kDoorInfoQuestion, again);
+  const size_t bbs = out.find(kBbsNamePrompt, again);
+  const size_t sysop = out.find(kFirstNamePrompt, again);
+  EXPECT_LT(door, bbs);
+  EXPECT_LT(bbs, sysop);
+  EXPECT_LT(sysop, out.find("SAGEPICK.CNF\n"));
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\PCB\\PCBOARD.SYS\r\nOwl Roost\r\nBo\r\nLee\r\n");
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "1\r\nFILE\r\n");
+}
+
+TEST_F(Pithconf, NoAtThePublisherSummaryAsksOnlyPortAndOutputAgain) {
+  const ProgramResult result = Run({"", "y", "Night Owl", "y", "Ada", "Quill", "y", "y", "2", "y",
+                                    "1", "y", "n", "1", "y", "2", "y", "y"});
+  EXPECT_EQ(Count(result.output, kDoorInfoQuestion), 1u);
+  EXPECT_EQ(Count(result.output, kBbsNamePrompt), 1u);
+  EXPECT_EQ(Count(result.output, kFirstNamePrompt), 1u);
+  EXPECT_EQ(Count(result.output, "SAGEPICK.CNF\n"), 1u);
+  EXPECT_EQ(Count(result.output, kComPortPrompt), 2u);
+  EXPECT_EQ(Count(result.output, kOutputPrompt), 2u);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl\r\nAda\r\nQuill\r\n");
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "1\r\nFILE\r\n");
+}
+
+TEST_F(Pithconf, EndOfInputEndsWithTheFatalReport) {
+  const ProgramResult result = Run({});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output.substr(result.output.find(kDoorInfoQuestion)),
+            kDoorInfoQuestion + "[C:\\BBS\\DOOR.SYS]: \nInput past end of file in PITHCONF\n");
+  EXPECT_FALSE(Exists("PITHOS.CNF"));
+  EXPECT_FALSE(Exists("SAGEPICK.CNF"));
+}
+
+TEST_F(Pithconf, EndOfInputAfterTheDoorSummaryLeavesTheOldPublisherFile) {
+  WriteFile("SAGEPICK.CNF", "1\r\nFILE\r\n");
+  const ProgramResult result = Run({"", "y", "Night Owl", "y", "Ada", "Quill", "y", "y", "2"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(
+      result.output.ends_with("Com2\n\nCorrect [Y/N]? \nInput past end of file in PITHCONF\n"));
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl\r\nAda\r\nQuill\r\n");
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "1\r\nFILE\r\n");
+}
+
+TEST_F(Pithconf, AFileThatCannotBeWrittenEndsWithTheFatalReport) {
+  std::filesystem::create_directory(Dir() + "/PITHOS.CNF");
+  const ProgramResult result = Run(kWorkedExample);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output.ends_with(
+      "Is all this correct [Y/N]? \n\nPath/File access error in PITHCONF\n"));
+  EXPECT_FALSE(Exists("SAGEPICK.CNF"));
+}
+
+// The limit is inherited by the program run meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
+TEST_F(Pithconf, AFullDiskEndsWithTheFatalReport) {
+  ProgramResult result;
+  {
+    FileSizeLimit limit(10);
+    result = Run(kWorkedExample);
+  }
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output.ends_with("Is all this correct [Y/N]? \n\nDisk full in PITHCONF\n"));
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOO");
+}
+
+}  // namespace
+}  // namespace aph::test
