@@ -9,8 +9,12 @@ namespace aph {
 void WaitForInput(double maxSeconds);
 
 // SIGHUP and SIGTERM end a session as a lost carrier does: the handlers only
-// note the signal and wake the wait.
+// note the signal and wake the wait. SIGPIPE is ignored, so a caller who went
+// away shows as a lost carrier, not a dead program. SIGINT and SIGQUIT keep
+// their defaults: the console is raw, so ^C reaches the door as a key.
 void InstallEndSignals();
 bool EndSignalled();
+// Readable once an end signal arrived; -1 before InstallEndSignals.
+int EndSignalHandle();
 
 }  // namespace aph

@@ -1,0 +1,54 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/input_wait.h"
+
+namespace aph {
+namespace {
+
+volatile sig_atomic_t endSignalled = 0;
+// A self-pipe: the handler writes to it so that a wait in poll() wakes up. It
+// is never drained, so once the end is asked for, every wait returns at once.
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void OnEndSignal(int) {
+  const int saved = errno;
+  endSignalled = 1;
+  if (wakeWrite >= 0) {
+    const char note = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &note, 1);
+  }
+  errno = saved;
+}
+
+}  // namespace
+
+void InstallEndSignals() {
+  if (wakeRead < 0) {
+    int ends[2];
+    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+      wakeRead = ends[0];
+      wakeWrite = ends[1];
+    }
+  }
+  struct sigaction end {};
+  end.sa_handler = OnEndSignal;
+  sigfillset(&end.sa_mask);
+  // No SA_RESTART: a write stalled on flow control must come back and look.
+  sigaction(SIGHUP, &end, nullptr);
+  sigaction(SIGTERM, &end, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool EndSignalled() { return endSignalled != 0; }
+
+int EndSignalHandle() { return wakeRead; }
+
+}  // namespace aph

@@ -1,0 +1,291 @@
+#include "platform/serial_kit.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/commands.h"
+#include "platform/failure.h"
+#include "platform/input_wait.h"
+
+namespace aph {
+namespace {
+
+// A UART buffer that is full loses what comes next; so does ours, so a caller
+// flooding the line can neither stall the door nor grow its memory.
+constexpr size_t kReceiveCapacity = 64 * 1024;
+// One pump reads at most this much, so a line that never pauses cannot hold
+// the door inside a single call.
+constexpr size_t kPumpLimit = 4 * kReceiveCapacity;
+// While output waits on flow control, look at the carrier and the end signals
+// this often.
+constexpr int kFlowCheckMs = 250;
+
+// What OpenComm changed on a descriptor, kept where a signal handler can put
+// it back: plain data, no allocation.
+struct SavedSettings {
+  int fd;
+  int flags;
+  bool haveTermios;
+  termios tio;
+};
+SavedSettings saved[2];
+volatile sig_atomic_t savedCount = 0;
+
+void SaveAndMakeNonBlocking(int fd) {
+  for (sig_atomic_t i = 0; i < savedCount; ++i) {
+    if (saved[i].fd == fd) return;
+  }
+  SavedSettings& s = saved[savedCount];
+  s.fd = fd;
+  s.flags = fcntl(fd, F_GETFL);
+  s.haveTermios = false;
+  ++savedCount;
+  if (s.flags >= 0) fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
+}
+
+struct SpeedCode {
+  long speed;
+  speed_t code;
+};
+constexpr SpeedCode kSpeeds[] = {{300, B300},     {1200, B1200},   {2400, B2400},
+                                 {4800, B4800},   {9600, B9600},   {19200, B19200},
+                                 {38400, B38400}, {57600, B57600}, {115200, B115200}};
+
+void ApplyLineSettings(termios& tio, int dataBits, int parity, long speed) {
+  for (const SpeedCode& s : kSpeeds) {
+    if (s.speed != speed) continue;
+    cfsetispeed(&tio, s.code);
+    cfsetospeed(&tio, s.code);
+  }
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD);
+  tio.c_cflag |= dataBits == 5 ? CS5 : dataBits == 6 ? CS6 : dataBits == 7 ? CS7 : CS8;
+  if (parity == 1) tio.c_cflag |= PARENB | PARODD;
+  if (parity == 2) tio.c_cflag |= PARENB;
+}
+
+// Raw mode as a UART gives it: no line editing, echo, signals or output
+// translation. Character size and parity stay as the BBS set them unless a
+// speed is given.
+void MakeRaw(int fd, bool modemLines, int dataBits, int parity, long speed, int flowMode) {
+  SavedSettings* s = nullptr;
+  for (sig_atomic_t i = 0; i < savedCount; ++i) {
+    if (saved[i].fd == fd) s = &saved[i];
+  }
+  if (!s || tcgetattr(fd, &s->tio) != 0) return;
+  s->haveTermios = true;
+  termios raw = s->tio;
+  raw.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CREAD;
+  raw.c_cflag &= ~CRTSCTS;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // On a modem line the carrier is DCD, which the tty only watches without CLOCAL.
+  if (modemLines) raw.c_cflag &= ~CLOCAL;
+  if (flowMode & kFlowXonXoff) raw.c_iflag |= IXON | IXOFF;
+  if (flowMode & kFlowRtsCts) raw.c_cflag |= CRTSCTS;
+  if (speed != 0) ApplyLineSettings(raw, dataBits, parity, speed);
+  tcsetattr(fd, TCSANOW, &raw);
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
+         sa.st_ino == sb.st_ino;
+}
+
+void IgnoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+class HostSerialKit final : public SerialKit {
+ public:
+  void OpenComm(int port, int /*irq*/, int dataBits, int parity, long speed,
+                int flowMode) override {
+    if (IsOpen()) CloseComm();
+    const std::string device = ComDevicePath(port);
+    if (device == "stdio") {
+      inFd_ = STDIN_FILENO;
+      outFd_ = STDOUT_FILENO;
+      ownsFd_ = false;
+    } else {
+      const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) ThrowHostFailure(errno);
+      inFd_ = outFd_ = fd;
+      ownsFd_ = true;
+    }
+    static const bool hooked = std::atexit(RestoreSerialLine) == 0;
+    (void)hooked;
+    IgnoreBrokenPipes();
+    SaveAndMakeNonBlocking(inFd_);
+    SaveAndMakeNonBlocking(outFd_);
+    int bits = 0;
+    // A pty or a socket has no modem lines; there the carrier is the connection.
+    modemLines_ = isatty(inFd_) && ioctl(inFd_, TIOCMGET, &bits) == 0;
+    if (isatty(inFd_)) MakeRaw(inFd_, modemLines_, dataBits, parity, speed, flowMode);
+    if (outFd_ != inFd_ && isatty(outFd_) && !SameTerminal(inFd_, outFd_)) {
+      MakeRaw(outFd_, false, dataBits, parity, speed, flowMode);
+    }
+    carrierLost_ = false;
+    head_ = held_ = 0;
+    ring_.assign(kReceiveCapacity, '\0');
+  }
+
+  void CloseComm() override {
+    if (!IsOpen()) return;
+    RestoreSerialLine();
+    if (ownsFd_) ::close(inFd_);
+    inFd_ = outFd_ = -1;
+    ring_.clear();
+    ring_.shrink_to_fit();
+    head_ = held_ = 0;
+  }
+
+  bool IsOpen() const override { return inFd_ >= 0; }
+
+  void FlushComm() override {
+    if (!IsOpen()) return;
+    if (isatty(inFd_)) tcflush(inFd_, TCIFLUSH);
+    Pump();
+    head_ = held_ = 0;
+  }
+
+  int CommWaiting() override {
+    if (!IsOpen()) return 0;
+    Pump();
+    return static_cast<int>(held_);
+  }
+
+  char ReadComm() override {
+    if (!IsOpen()) return '\0';
+    if (held_ == 0) Pump();
+    if (held_ == 0) return '\0';
+    const char c = ring_[head_];
+    head_ = (head_ + 1) % ring_.size();
+    --held_;
+    return c;
+  }
+
+  void WriteComm(std::string_view bytes) override {
+    if (!IsOpen()) return;
+    while (!bytes.empty() && !carrierLost_) {
+      const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && errno == EAGAIN) {
+        if (!AwaitRoom()) return;
+      } else {
+        carrierLost_ = true;  // EPIPE, ECONNRESET, EIO: the line is gone
+      }
+    }
+  }
+
+  bool CarrierLost() override {
+    if (!IsOpen()) return false;
+    if (carrierLost_) return true;
+    Pump();
+    if (carrierLost_) return true;
+    if (modemLines_) {
+      int bits = 0;
+      if (ioctl(inFd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) carrierLost_ = true;
+    }
+    pollfd p[2] = {{inFd_, 0, 0}, {outFd_, 0, 0}};
+    if (poll(p, outFd_ == inFd_ ? 1 : 2, 0) > 0) {
+      for (const pollfd& q : p) {
+        if (q.revents & (POLLHUP | POLLERR | POLLNVAL)) carrierLost_ = true;
+      }
+    }
+    return carrierLost_;
+  }
+
+  void SetDTR(bool on) override {
+    if (!IsOpen() || !modemLines_) return;
+    int bit = TIOCM_DTR;
+    ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+  }
+
+  // Once the line is gone its handle would wake every wait at once.
+  int WaitHandle() const override { return IsOpen() && !carrierLost_ ? inFd_ : -1; }
+
+ private:
+  // Moves what the host has received into the ring; what does not fit is lost.
+  void Pump() {
+    char chunk[4096];
+    for (size_t total = 0; total < kPumpLimit && !carrierLost_;) {
+      const ssize_t n = ::read(inFd_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      if (n <= 0) {
+        carrierLost_ = true;  // end of input or EIO: the caller hung up
+        return;
+      }
+      total += static_cast<size_t>(n);
+      for (ssize_t i = 0; i < n && held_ < ring_.size(); ++i) {
+        ring_[(head_ + held_) % ring_.size()] = chunk[i];
+        ++held_;
+      }
+    }
+  }
+
+  // Waits while flow control holds the output back; false when the carrier
+  // went meanwhile or the program is asked to end.
+  bool AwaitRoom() {
+    for (;;) {
+      pollfd p{outFd_, POLLOUT, 0};
+      const int ready = poll(&p, 1, kFlowCheckMs);
+      if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        carrierLost_ = true;
+        return false;
+      }
+      if (ready > 0) return true;
+      if (EndSignalled() || CarrierLost()) return false;
+    }
+  }
+
+  int inFd_ = -1;
+  int outFd_ = -1;
+  bool ownsFd_ = false;
+  bool modemLines_ = false;
+  bool carrierLost_ = false;
+  std::vector<char> ring_;
+  size_t head_ = 0;
+  size_t held_ = 0;
+};
+
+HostSerialKit hostKit;
+SerialKit* installed = &hostKit;
+
+}  // namespace
+
+SerialKit& TheSerialKit() { return *installed; }
+
+void InstallSerialKit(SerialKit* kit) { installed = kit ? kit : &hostKit; }
+
+void RestoreSerialLine() {
+  const sig_atomic_t count = savedCount;
+  savedCount = 0;
+  for (sig_atomic_t i = count; i-- > 0;) {
+    const SavedSettings& s = saved[i];
+    if (s.haveTermios) tcsetattr(s.fd, TCSANOW, &s.tio);
+    if (s.flags >= 0) fcntl(s.fd, F_SETFL, s.flags);
+  }
+}
+
+}  // namespace aph
