@@ -144,12 +144,14 @@ TEST_F(Pithconf, OnlyYIsYes) {
       {"yes", false}, {"", false}, {"n", false},   {"Y Y", false},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> answers = kWorkedExample;
-    answers.insert(answers.begin() + 1, c.answer);
-    if (c.yes) answers.erase(answers.begin() + 2);
+    std::vector<std::string> answers = {"", c.answer};
+    if (!c.yes) answers.insert(answers.end(), {"", "y"});
+    answers.insert(answers.end(), kWorkedExample.begin() + 2, kWorkedExample.end());
+    std::filesystem::remove(Dir() + "/PITHOS.CNF");
     const ProgramResult result = Run(answers);
     EXPECT_EQ(Count(result.output, kDoorInfoQuestion), c.yes ? 1u : 2u) << c.answer;
-    EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "2\r\nSEND\r\n") << c.answer;
+    EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n")
+        << c.answer;
   }
 }
 
