@@ -1,0 +1,20 @@
+#pragma once
+
+namespace aph {
+
+// Serves what is pending: trapped sysop keys (taken out of the key buffer),
+// the 30-second status timer, and the carrier-loss or end-signal event. A
+// handler runs to its end; a further press of its own key waits meanwhile.
+void CheckPoint();
+
+// Start-up arms these once the drop file is read and LocalMode decided.
+void EnableKeyTraps();
+void StartStatusTimer();
+// Session end disarms the carrier event before it hangs up.
+void ArmCarrierEvent(bool armed);
+
+// Seconds until the status timer is due (a long time when it is not running),
+// so that a wait wakes for it.
+double SecondsToStatusTimer();
+
+}  // namespace aph

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace aph {
+
+// The sysop's text for a failure number ("Undefined error" when unknown).
+std::string_view ErrorMessage(int errNum);
+
+// Tells the sysop, appends the report line to LINTEL.ERR, releases the line
+// and ends the program. The caller is told nothing; the drop file stays as
+// the BBS wrote it.
+[[noreturn]] void ErrorReport(int errNum, int errLine);
+
+// The framework core's trap: the big ERROR! banner, a pause, then ErrorReport.
+// `location` stands in when the failure carries none.
+[[noreturn]] void BannerTrap(const Failure& failure, int location);
+
+// The output layer's and the drop files' trap: ErrorReport without a banner.
+[[noreturn]] void ReportTrap(const Failure& failure, int location);
+
+// Runs `step` under the banner trap.
+template <class Step>
+decltype(auto) WithBannerTrap(int location, Step&& step) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    BannerTrap(failure, location);
+  }
+}
+
+// Runs `step` under the report trap.
+template <class Step>
+decltype(auto) WithReportTrap(int location, Step&& step) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    ReportTrap(failure, location);
+  }
+}
+
+}  // namespace aph

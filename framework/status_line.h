@@ -1,0 +1,13 @@
+#pragma once
+
+namespace aph {
+
+// Reckons the caller's time (NowMinute, ElapsedMinutes, MinutesUsed,
+// MinutesLeft) and, with the local display on, redraws status rows 24 and 25.
+// Only the local screen is touched.
+void UpdateStatusLine();
+
+// Swaps the status rows for the sysop's key legend and back.
+void ToggleKeyHelp();
+
+}  // namespace aph
