@@ -100,11 +100,12 @@ void SendToPort(int port, std::string_view bytes) {
   ::close(fd);
 }
 
-void Copy(const std::string& source, const std::string& target, bool toNul) {
+// "> NUL" swallows only COPY's own message; the target device still gets the file.
+void Copy(const std::string& source, const std::string& target) {
   const auto content = ReadWhole(source);
   if (!content) return;
   if (IsDevice(target, "CON")) {
-    if (!toNul) ConsoleShowDeviceText(*content);
+    ConsoleShowDeviceText(*content);
   } else if (int port = ComPortOf(target)) {
     SendToPort(port, *content);
   }
@@ -138,7 +139,7 @@ void RunDosCommand(std::string_view commandText) {
     const auto content = ReadWhole(words[1]);
     if (content && !toNul) ConsoleShowDeviceText(*content);
   } else if (verb == "COPY" && words.size() == 3) {
-    Copy(words[1], words[2], toNul);
+    Copy(words[1], words[2]);
   }
 }
 

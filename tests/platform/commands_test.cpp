@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "platform/console.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
@@ -25,6 +26,13 @@ class CommandsTest : public test::TempDirTest {
 TEST_F(CommandsTest, CopyToAPortSendsTheFileToItsDevice) {
   RunDosCommand("copy THEQUOTE.MXM com2: > nul");
   EXPECT_EQ(ReadFile("line2"), "quote\r\n");
+}
+
+TEST_F(CommandsTest, CopyToConShowsTheFileThoughItsMessageGoesToNul) {
+  testing::internal::CaptureStdout();
+  RunDosCommand("COPY THEQUOTE.MXM CON > NUL");
+  ConsoleFlush();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "quote\r\n");
 }
 
 TEST_F(CommandsTest, TextThatIsNoFixedCommandRunsNothing) {

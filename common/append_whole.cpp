@@ -1,0 +1,23 @@
+#include "common/append_whole.h"
+
+#include "platform/dos_file.h"
+#include "platform/failure.h"
+
+namespace aph {
+
+void AppendWhole(std::string_view dosName, std::string_view bytes) {
+  DosFile file(dosName, OpenMode::Append);
+  const auto before = file.Length();
+  try {
+    file.Write(bytes);
+  } catch (const Failure&) {
+    try {
+      file.Truncate(before);
+    } catch (const Failure&) {
+      // The write's failure is the one to report.
+    }
+    throw;
+  }
+}
+
+}  // namespace aph

@@ -1,0 +1,97 @@
+#include "publisher/sagepick.h"
+
+#include <array>
+#include <utility>
+
+#include "common/append_whole.h"
+#include "common/print_forms.h"
+#include "common/text_case.h"
+#include "common/text_file.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "publisher/checks.h"
+#include "publisher/pick_quotes.h"
+#include "publisher/send_quotes.h"
+
+namespace aph {
+
+std::string CurrentSub = "Main";
+std::string CommandTail;
+
+namespace {
+
+// The failures the report can name for the sysop.
+constexpr std::array<std::pair<int, std::string_view>, 3> kPinpointed = {{
+    {53, "Bad File Name. Contact Bracken With This Info!"},
+    {55, "File Already Open. Contact Bracken With This Info!"},
+    {62, "Input Past End Of File. Contact Bracken With This Info!"},
+}};
+
+void PrintLine(std::string_view text) {
+  ConsolePrint(text);
+  ConsoleNewLine();
+}
+
+// Ends the run. A failure while SAGEPICK.ERR is written leaves here for the
+// standard fatal report.
+[[noreturn]] void ErrorReport(int number) {
+  ConsoleNewLine();
+  AppendWhole("SAGEPICK.ERR", "Error #: " + NumberText(number) + "\r\nSub: " + std::string(9, ' ') +
+                                  CurrentSub + "\r\n");
+  ConsoleColour(12);
+  PrintLine("Error Occured! Attempting to pinpoint source...");
+  ConsoleColour(14);
+  ConsoleNewLine();
+  PrintLine("... Occured in `" + CurrentSub + "'");
+  ConsoleColour(15);
+  for (const auto& [pinpointed, text] : kPinpointed) {
+    if (pinpointed == number) {
+      PrintLine(text);
+      throw ProgramEnd{};
+    }
+  }
+  PrintLine("Error #: " + std::string(5, ' ') + NumberText(number));
+  PrintLine("Sorry.. Could Not Pinpoint Error. Please Contact Bracken!");
+  throw ProgramEnd{};
+}
+
+}  // namespace
+
+std::string CommandTailOf(std::span<char* const> arguments) {
+  std::string tail;
+  for (const char* argument : arguments) {
+    tail += ' ';
+    tail += argument;
+  }
+  tail.erase(0, tail.find_first_not_of(' '));
+  return UpperCase(tail);
+}
+
+std::string AnsiModeFor(std::string_view commandTail) {
+  std::string mode = "OFF";
+  if (commandTail.find('1') != std::string_view::npos) mode = "ON";
+  if (commandTail.find('0') != std::string_view::npos) mode = "OFF";
+  return mode;
+}
+
+void SagepickMain() {
+  CurrentSub = "Main";
+  ConsoleClear();
+  try {
+    CheckQuotes();
+    CheckCfg();
+    TextReader config("SAGEPICK.CNF");
+    const std::string comPort = config.ReadLine();
+    const std::string destination = config.ReadLine();
+    config.Close();
+    ConsoleColour(13);
+    const std::string ansiMode = AnsiModeFor(CommandTail);
+    ConsoleNewLine();
+    Pickquotes();
+    SendQuotes(destination, ansiMode, comPort);
+  } catch (const Failure& failure) {
+    ErrorReport(failure.number);
+  }
+}
+
+}  // namespace aph
