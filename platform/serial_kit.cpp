@@ -50,7 +50,7 @@ void SaveAndMakeNonBlocking(int fd) {
   s.fd = fd;
   s.flags = fcntl(fd, F_GETFL);
   s.haveTermios = false;
-  ++savedCount;
+  savedCount = savedCount + 1;
   if (s.flags >= 0) fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
 }
 
@@ -125,6 +125,9 @@ class HostSerialKit final : public SerialKit {
       ownsFd_ = false;
     } else {
       const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      // A port with no device behind it is an absent UART (68, Device
+      // unavailable), not a missing file.
+      if (fd < 0 && errno == ENOENT) throw Failure{68};
       if (fd < 0) ThrowHostFailure(errno);
       inFd_ = outFd_ = fd;
       ownsFd_ = true;
@@ -181,9 +184,11 @@ class HostSerialKit final : public SerialKit {
     return c;
   }
 
+  // A lost carrier does not stop a write: a modem without carrier still takes
+  // commands ("ATH1" at hang-up), and a dead pty or socket fails at once.
   void WriteComm(std::string_view bytes) override {
     if (!IsOpen()) return;
-    while (!bytes.empty() && !carrierLost_) {
+    while (!bytes.empty()) {
       const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
       if (n > 0) {
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -193,6 +198,7 @@ class HostSerialKit final : public SerialKit {
         if (!AwaitRoom()) return;
       } else {
         carrierLost_ = true;  // EPIPE, ECONNRESET, EIO: the line is gone
+        return;
       }
     }
   }
@@ -217,6 +223,7 @@ class HostSerialKit final : public SerialKit {
 
   void SetDTR(bool on) override {
     if (!IsOpen() || !modemLines_) return;
+    if (!on) IgnoreCarrierDrop();
     int bit = TIOCM_DTR;
     ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &bit);
   }
@@ -242,6 +249,15 @@ class HostSerialKit final : public SerialKit {
         ++held_;
       }
     }
+  }
+
+  // Dropping DTR hangs the modem up; without CLOCAL the tty would hang up
+  // with it and refuse the modem commands that follow. DCD is still read.
+  void IgnoreCarrierDrop() {
+    termios tio;
+    if (tcgetattr(inFd_, &tio) != 0) return;
+    tio.c_cflag |= CLOCAL;
+    tcsetattr(inFd_, TCSANOW, &tio);
   }
 
   // Waits while flow control holds the output back; false when the carrier

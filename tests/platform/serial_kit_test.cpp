@@ -1,0 +1,252 @@
+#include "platform/serial_kit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/failure.h"
+#include "tests/support/pty_pair.h"
+
+namespace aph {
+namespace {
+
+constexpr size_t kCap = 64 * 1024;
+
+// The host kit on port 1, which is the slave of a fresh pty.
+class SerialKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("APHORIUM_COM1", caller.SlavePath().c_str(), 1);
+    kit.OpenComm(1, 0, 8, 0, 0, 3);
+  }
+  void TearDown() override {
+    kit.CloseComm();
+    unsetenv("APHORIUM_COM1");
+  }
+
+  // Bytes typed at the master reach the slave a moment later.
+  int WaitForReceived(int count) {
+    for (int i = 0; i < 200 && kit.CommWaiting() < count; ++i) usleep(2000);
+    return kit.CommWaiting();
+  }
+
+  std::string ReadAll() {
+    std::string got;
+    while (kit.CommWaiting() > 0) got += kit.ReadComm();
+    return got;
+  }
+
+  test::PtyPair caller;
+  SerialKit& kit = TheSerialKit();
+};
+
+TEST_F(SerialKitTest, OutputArrivesWholeAndUntranslated) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
+  std::string received;
+  std::thread reader([&] { received = caller.Receive(big.size() + 5, 5000); });
+  kit.WriteComm("a\nb\r\n");  // no output processing: LF stays LF
+  kit.WriteComm(big);
+  reader.join();
+  EXPECT_EQ(received, "a\nb\r\n" + big);
+  EXPECT_FALSE(kit.CarrierLost());
+}
+
+TEST_F(SerialKitTest, InputIsReadInOrderAndNulWhenNoneArrived) {
+  EXPECT_EQ(kit.CommWaiting(), 0);
+  EXPECT_EQ(kit.ReadComm(), '\0');
+  caller.Send(std::string("ab\r\x1b\x03\x7f\xc8", 7));  // ^C is a byte, not a signal
+  ASSERT_EQ(WaitForReceived(7), 7);
+  EXPECT_EQ(ReadAll(), std::string("ab\r\x1b\x03\x7f\xc8", 7));
+  EXPECT_EQ(kit.ReadComm(), '\0');
+}
+
+TEST_F(SerialKitTest, FlushDiscardsWhatWasTyped) {
+  caller.Send("junk");
+  ASSERT_EQ(WaitForReceived(4), 4);
+  kit.FlushComm();
+  EXPECT_EQ(kit.CommWaiting(), 0);
+  caller.Send("[");
+  ASSERT_EQ(WaitForReceived(1), 1);
+  EXPECT_EQ(kit.ReadComm(), '[');
+}
+
+TEST_F(SerialKitTest, HangingUpLosesTheCarrierButKeepsWhatArrived) {
+  caller.Send("q");
+  ASSERT_EQ(WaitForReceived(1), 1);
+  EXPECT_FALSE(kit.CarrierLost());
+  caller.Hangup();
+  EXPECT_TRUE(kit.CarrierLost());
+  EXPECT_EQ(kit.ReadComm(), 'q');
+  EXPECT_EQ(kit.WaitHandle(), -1);  // a dead line must not wake every wait
+  kit.WriteComm("nobody hears this");
+  EXPECT_TRUE(kit.CarrierLost());
+}
+
+TEST_F(SerialKitTest, AFloodIsCutAtTheBufferAndNeverBlocks) {
+  std::string flood;
+  for (int i = 0; i < (1 << 20); ++i) flood += static_cast<char>('A' + i % 7);
+  std::string_view left = flood;
+  while (!left.empty()) {  // a non-blocking master: the kit must keep taking bytes
+    const ssize_t n = ::write(caller.Master(), left.data(), left.size());
+    if (n > 0) left.remove_prefix(static_cast<size_t>(n));
+    kit.CommWaiting();
+  }
+  usleep(50000);  // let the tail of the flood reach the kit and be dropped
+  EXPECT_EQ(kit.CommWaiting(), static_cast<int>(kCap));
+  EXPECT_EQ(ReadAll(), flood.substr(0, kCap));  // the oldest bytes are kept
+  caller.Send("z");
+  ASSERT_EQ(WaitForReceived(1), 1);  // room again after reading
+  EXPECT_EQ(kit.ReadComm(), 'z');
+}
+
+TEST_F(SerialKitTest, XoffHoldsOutputUntilXon) {
+  caller.Send("\x13");
+  usleep(20000);
+  std::thread xon([&] {
+    usleep(100000);
+    caller.Send("\x11");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  kit.WriteComm("held");  // waits for XON rather than dropping the text
+  const auto waited = std::chrono::steady_clock::now() - start;
+  xon.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(50));
+  EXPECT_EQ(caller.Receive(4, 2000), "held");
+}
+
+TEST_F(SerialKitTest, AWriteStalledByTheLineEndsWhenTheCallerHangsUp) {
+  std::thread hangup([&] {
+    usleep(100000);
+    caller.Hangup();
+  });
+  kit.WriteComm(std::string(1 << 20, 'x'));  // nobody reads: the line fills and stalls
+  hangup.join();
+  EXPECT_TRUE(kit.CarrierLost());
+}
+
+TEST(SerialKit, RawWhileOpenAndRestoredAfterClose) {
+  test::PtyPair caller;
+  setenv("APHORIUM_COM1", caller.SlavePath().c_str(), 1);
+  const int probe = ::open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(probe, 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(probe, &before), 0);
+  const speed_t speed = cfgetospeed(&before);
+
+  SerialKit& kit = TheSerialKit();
+  kit.OpenComm(1, 0, 8, 0, 0, 3);
+  termios raw;
+  tcgetattr(probe, &raw);
+  kit.CloseComm();
+  termios after;
+  tcgetattr(probe, &after);
+  ::close(probe);
+  unsetenv("APHORIUM_COM1");
+
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_TRUE(raw.c_cflag & CRTSCTS);
+  EXPECT_EQ(cfgetospeed(&raw), speed);  // speed 0 leaves the line's speed alone
+  EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | HUPCL), before.c_cflag & (CSIZE | PARENB | HUPCL));
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_FALSE(kit.IsOpen());
+}
+
+TEST(SerialKit, ExitWithoutCloseStillRestoresTheLine) {
+  test::PtyPair caller;
+  const int probe = ::open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(probe, 0);
+  termios before;
+  tcgetattr(probe, &before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("APHORIUM_COM1", caller.SlavePath().c_str(), 1);
+    TheSerialKit().OpenComm(1, 0, 8, 0, 0, 3);
+    exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  termios after;
+  tcgetattr(probe, &after);
+  ::close(probe);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+TEST(SerialKit, APortThatCannotBeOpenedIsAFailure) {
+  setenv("APHORIUM_COM3", "/nonexistent/ttyS2", 1);
+  try {
+    TheSerialKit().OpenComm(3, 0, 8, 0, 0, 3);
+    ADD_FAILURE() << "opened";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number, 68);  // Device unavailable
+  }
+  unsetenv("APHORIUM_COM3");
+  EXPECT_FALSE(TheSerialKit().IsOpen());
+  TheSerialKit().WriteComm("ignored");  // no port: nothing happens
+  EXPECT_FALSE(TheSerialKit().CarrierLost());
+}
+
+// A native door's line is its own stdin and stdout; here a socket stands in
+// for the BBS's connection. GoogleTest writes to stdout too, so nothing is
+// checked until the descriptors are back.
+TEST(SerialKit, StdioLineOverASocket) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  fflush(stdout);
+  const int savedIn = dup(STDIN_FILENO);
+  const int savedOut = dup(STDOUT_FILENO);
+  dup2(ends[0], STDIN_FILENO);
+  dup2(ends[0], STDOUT_FILENO);
+  setenv("APHORIUM_COM1", "stdio", 1);
+
+  SerialKit& kit = TheSerialKit();
+  kit.OpenComm(1, 0, 8, 0, 0, 3);
+  const bool nonBlocking = fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK;
+  kit.WriteComm("hello");
+  char sent[5] = {};
+  const ssize_t sentCount = recv(ends[1], sent, sizeof sent, MSG_WAITALL);
+  ::send(ends[1], "hi", 2, 0);
+  int waiting = 0;
+  for (int i = 0; i < 200 && waiting < 2; ++i, usleep(1000)) waiting = kit.CommWaiting();
+  const std::string typed = {kit.ReadComm(), kit.ReadComm()};
+  const bool lostBefore = kit.CarrierLost();
+  ::close(ends[1]);
+  kit.WriteComm("into the void");  // EPIPE, never SIGPIPE
+  const bool lostAfter = kit.CarrierLost();
+  kit.CloseComm();
+  const bool restored = !(fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK);
+
+  dup2(savedIn, STDIN_FILENO);
+  dup2(savedOut, STDOUT_FILENO);
+  ::close(savedIn);
+  ::close(savedOut);
+  ::close(ends[0]);
+  unsetenv("APHORIUM_COM1");
+
+  EXPECT_TRUE(nonBlocking);
+  EXPECT_EQ(std::string(sent, static_cast<size_t>(sentCount > 0 ? sentCount : 0)), "hello");
+  EXPECT_EQ(typed, "hi");
+  EXPECT_FALSE(lostBefore);
+  EXPECT_TRUE(lostAfter);
+  EXPECT_TRUE(restored);
+}
+
+}  // namespace
+}  // namespace aph
