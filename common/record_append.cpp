@@ -1,32 +1,42 @@
 #include "common/record_append.h"
 
-#include "platform/dos_file.h"
 #include "platform/failure.h"
 
 namespace aph {
+namespace {
+
+constexpr size_t kTextLines = 3;
+
+bool Storable(const std::string& line) {
+  return line != "+" && line.find_first_of("\r\n") == std::string::npos;
+}
+
+}  // namespace
 
 void AppendRecord(std::string_view dosName, std::span<const std::string> lines) {
+  if (lines.size() != kTextLines) throw Failure{5};
   std::string record;
-  for (const std::string& line : lines) record += (line.empty() ? " " : line) + "\r\n";
+  for (const std::string& line : lines) {
+    if (!Storable(line)) throw Failure{5};
+    record += line.empty() ? std::string(" ") : line;
+    record += "\r\n";
+  }
   record += "+\r\n";
-  for (;;) {
-    DosFile file(dosName, OpenMode::Append);
-    file.LockExclusive();
-    // The merger renames the file under this lock; then the record belongs
-    // in the new file of this name.
-    if (!file.StillNamed()) continue;
-    const auto before = file.Length();
+  DosFile file = OpenLocked(dosName, OpenMode::Append);
+  AppendAllOrNothing(file, [&] { file.Write(record); });
+}
+
+void AppendAllOrNothing(DosFile& file, const std::function<void()>& append) {
+  const auto before = file.Length();
+  try {
+    append();
+  } catch (const Failure&) {
     try {
-      file.Write(record);
+      file.Truncate(before);
     } catch (const Failure&) {
-      try {
-        file.Truncate(before);
-      } catch (const Failure&) {
-        // The original failure is the one to report.
-      }
-      throw;
+      // The original failure is the one to report.
     }
-    return;
+    throw;
   }
 }
 

@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "common/failure_report.h"
+#include "merge/pithmerg.h"
+
+int main() { return aph::RunProgram("PITHMERG", aph::PithmergMain); }

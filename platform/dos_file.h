@@ -49,6 +49,11 @@ class DosFile {
   std::string hostName_;
 };
 
+// Opens the file of this name and waits for its whole-file lock. A writer that
+// waited while the file was renamed away holds the lock of a file the name no
+// longer names; it opens the name again, until the lock is on the named file.
+DosFile OpenLocked(std::string_view dosName, OpenMode mode);
+
 // The DOS operations on names.
 void DeleteFile(std::string_view dosName);
 void RenameFile(std::string_view fromDosName, std::string_view toDosName);

@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,14 +10,30 @@
 #include <thread>
 
 namespace aph::test {
+namespace {
 
-std::string BuiltProgram(const std::string& program) {
-  return std::string(APHORIUM_BIN_DIR) + "/" + program;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// In the forked child: standard input and output are in place already.
+[[noreturn]] void ExecBuilt(const std::string& path, const std::vector<std::string>& args,
+                            const std::string& dir, const Env& env, long long fileSizeLimit) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  if (fileSizeLimit > 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(path.c_str(), argv.data());
+  _exit(127);
 }
 
-ProgramResult RunBuilt(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& dir, const std::string& input,
-                       const std::vector<std::pair<std::string, std::string>>& env) {
+ProgramResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, const std::string& input, const Env& env,
+                  long long fileSizeLimit) {
   std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {};
@@ -25,13 +42,7 @@ ProgramResult RunBuilt(const std::string& program, const std::vector<std::string
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
+    ExecBuilt(path, args, dir, env, fileSizeLimit);
   }
   close(in[0]);
   close(out[1]);
@@ -57,6 +68,34 @@ ProgramResult RunBuilt(const std::string& program, const std::vector<std::string
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+}  // namespace
+
+std::string BuiltProgram(const std::string& program) {
+  return std::string(APHORIUM_BIN_DIR) + "/" + program;
+}
+
+ProgramResult RunBuilt(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& dir, const std::string& input, const Env& env) {
+  return Run(program, args, dir, input, env, 0);
+}
+
+ProgramResult RunBuiltWithFileLimit(const std::string& program, const std::string& dir,
+                                    long long fileSizeLimit) {
+  return Run(program, {}, dir, "", {}, fileSizeLimit);
+}
+
+int StartBuilt(const std::string& program, const std::string& dir) {
+  const std::string path = BuiltProgram(program);
+  pid_t pid = fork();
+  if (pid == 0) {
+    const int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, 0);
+    dup2(nothing, 1);
+    ExecBuilt(path, {}, dir, {}, 0);
+  }
+  return pid;
 }
 
 }  // namespace aph::test

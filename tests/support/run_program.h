@@ -18,6 +18,16 @@ ProgramResult RunBuilt(const std::string& program, const std::vector<std::string
                        const std::string& dir, const std::string& input = "",
                        const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// As RunBuilt, with every file the program writes limited to `fileSizeLimit`
+// bytes and SIGXFSZ ignored, so a write past the limit fails with EFBIG as on a
+// full disk.
+ProgramResult RunBuiltWithFileLimit(const std::string& program, const std::string& dir,
+                                    long long fileSizeLimit);
+
+// Starts a built program in `dir` with empty input and its output discarded;
+// returns its process id without waiting for it.
+int StartBuilt(const std::string& program, const std::string& dir);
+
 std::string BuiltProgram(const std::string& program);
 
 }  // namespace aph::test

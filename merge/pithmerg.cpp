@@ -1,0 +1,112 @@
+#include "merge/pithmerg.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/record_append.h"
+#include "common/text_file.h"
+#include "merge/line_copy.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/failure.h"
+
+namespace aph {
+namespace {
+
+constexpr std::string_view kTitle = "PithMerg v6.02";
+constexpr std::string_view kQuotes = "QUOTES";
+constexpr std::string_view kAdd = "QUOTES.ADD";
+// While lines move, QUOTES.ADD is the work file, and the journal holds the
+// length QUOTES had before; together they let the next run finish the move
+// after a crash, without a line twice. The draft becomes the journal only
+// once it is whole.
+constexpr std::string_view kWork = "QUOTES.MRG";
+constexpr std::string_view kJournal = "QUOTES.JNL";
+constexpr std::string_view kJournalDraft = "QUOTES.JNT";
+
+void ShowLine(int colour, std::string_view text) {
+  ConsoleColour(colour);
+  ConsolePrint(text);
+  ConsoleNewLine();
+}
+
+void ShowDots(std::int64_t lines) { ConsolePrint(std::string(static_cast<size_t>(lines), '.')); }
+
+// With nothing to merge this is failure 53, and QUOTES stays untouched.
+void RequireWork() {
+  if (!NameExists(kJournal)) DosFile(kAdd, OpenMode::Input).Close();
+}
+
+void WriteJournal(std::int64_t quotesLength) {
+  TextWriter draft(kJournalDraft, OpenMode::Output);
+  draft.WriteLine(std::to_string(quotesLength));
+  draft.Close();
+  RenameFile(kJournalDraft, kJournal);
+}
+
+// A journal without its number (cut short by a power loss) is failure 62; the
+// files then stay as they are for the sysop to look at.
+std::int64_t ReadJournal() {
+  const std::string line = TextReader(kJournal).ReadLine();
+  std::int64_t length = -1;
+  const char* const end = line.data() + line.size();
+  const auto [stop, error] = std::from_chars(line.data(), end, length);
+  if (error != std::errc() || stop != end || length < 0) throw Failure{62};
+  return length;
+}
+
+void MoveLines(DosFile& work, DosFile& quotes) {
+  AppendAllOrNothing(quotes, [&] { CopyLines(work, quotes, ShowDots); });
+  work.Close();
+  DeleteFile(kWork);
+  DeleteFile(kJournal);
+}
+
+// QUOTES may hold any part of the work file: it goes back to its journalled
+// length and the work file moves again. A journal without a work file is a
+// merge that had not started moving lines or had finished.
+void FinishEarlierMerge(DosFile& quotes) {
+  if (!NameExists(kWork)) {
+    DeleteFile(kJournal);
+    return;
+  }
+  const std::int64_t before = ReadJournal();
+  // Never lengthen a QUOTES that the sysop has cut down since.
+  if (quotes.Length() > before) quotes.Truncate(before);
+  DosFile work(kWork, OpenMode::Input);
+  MoveLines(work, quotes);
+}
+
+// Holding the lock of QUOTES.ADD, no door is half-way through a record when
+// the file changes its name; a door that waited meanwhile starts a new one.
+void MergeAdded(DosFile& quotes) {
+  DosFile work = OpenLocked(kAdd, OpenMode::Input);
+  WriteJournal(quotes.Length());
+  RenameFile(kAdd, kWork);
+  work.Unlock();
+  MoveLines(work, quotes);
+}
+
+}  // namespace
+
+void PithmergMain() {
+  ConsoleClear();
+  ShowLine(15, kTitle);
+  ShowLine(9, std::string(kTitle.size(), '~'));
+  ConsoleNewLine();
+  ShowLine(14, "Opening QUOTES.ADD (The file where quotes are added by users)");
+  RequireWork();
+  ConsoleColour(10);
+  ConsolePrint("Moving");
+  // The lock of QUOTES keeps a second merger out until this one is done.
+  DosFile quotes = OpenLocked(kQuotes, OpenMode::Append);
+  if (NameExists(kJournal)) FinishEarlierMerge(quotes);
+  if (NameExists(kAdd)) MergeAdded(quotes);
+  quotes.Close();
+  ConsolePrint("All Done!");
+  ConsoleNewLine();
+}
+
+}  // namespace aph

@@ -1,0 +1,283 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/record_append.h"
+#include "platform/dos_file.h"
+#include "platform/failure.h"
+#include "tests/support/lock_watch.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph::test {
+namespace {
+
+const std::string kHeader =
+    "PithMerg v6.02\n~~~~~~~~~~~~~~\n\n"
+    "Opening QUOTES.ADD (The file where quotes are added by users)\n";
+
+std::string Screen(size_t dots) {
+  return kHeader + "Moving" + std::string(dots, '.') + "All Done!\n";
+}
+
+// `count` records of three 60-character lines, numbered from `first`.
+std::string Records(int first, int count) {
+  std::string text;
+  for (int n = first; n < first + count; ++n) {
+    for (int line = 1; line <= 3; ++line) {
+      std::string body = "quote " + std::to_string(n) + " line " + std::to_string(line) + " ";
+      text += body + std::string(60 - body.size(), '~') + "\r\n";
+    }
+    text += "+\r\n";
+  }
+  return text;
+}
+
+// Large texts compared without a diff of megabytes: where they first differ.
+::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const size_t offset = static_cast<size_t>(at.first - actual.begin());
+  return ::testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size() << " were expected, first "
+         << "difference at byte " << offset << ": \""
+         << actual.substr(offset > 20 ? offset - 20 : 0, 60) << "\"";
+}
+
+class Pithmerg : public TempDirTest {
+ protected:
+  ProgramResult Run() { return RunBuilt("pithmerg", {}, Dir()); }
+
+  // Nothing of a merge is left behind but QUOTES.
+  void ExpectOnlyQuotes() {
+    for (const char* name : {"QUOTES.ADD", "QUOTES.MRG", "QUOTES.JNL", "QUOTES.JNT"}) {
+      EXPECT_FALSE(Exists(name)) << name;
+    }
+    EXPECT_TRUE(Exists("QUOTES"));
+  }
+
+  void KillAfter(std::chrono::microseconds delay) {
+    const int pid = StartBuilt("pithmerg", Dir());
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST_F(Pithmerg, MovesEveryLineWithCrLfAndADot) {
+  struct Case {
+    std::optional<std::string> quotes;
+    std::string add;
+    std::string merged;
+    size_t dots;
+  } cases[] = {
+      {"a\r\nb\r\nc\r\n+\r\n", "d\r\ne\r\nf\r\n+\r\ng\r\nh\r\ni\r\n+\r\n",
+       "a\r\nb\r\nc\r\n+\r\nd\r\ne\r\nf\r\n+\r\ng\r\nh\r\ni\r\n+\r\n", 8},
+      {std::nullopt, "d\r\ne\r\nf\r\n+\r\n", "d\r\ne\r\nf\r\n+\r\n", 4},
+      {"", "", "", 0},
+      {std::nullopt, "", "", 0},
+      {"a\r\n", "lf\nonly\n+\n", "a\r\nlf\r\nonly\r\n+\r\n", 3},
+      {"a\r\n", "cr\ronly\r+\r", "a\r\ncr\r\nonly\r\n+\r\n", 3},
+      {"a\r\n", "x\r\ny\r\nz\r\n+", "a\r\nx\r\ny\r\nz\r\n+\r\n", 4},
+      {"", "two\r\nlines\r\n+\r\n\r\n", "two\r\nlines\r\n+\r\n\r\n", 4},
+  };
+  for (const auto& c : cases) {
+    if (c.quotes) WriteFile("QUOTES", *c.quotes);
+    WriteFile("QUOTES.ADD", c.add);
+    const ProgramResult result = Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, Screen(c.dots)) << c.add;
+    EXPECT_EQ(ReadFile("QUOTES"), c.merged) << c.add;
+    ExpectOnlyQuotes();
+    std::remove("QUOTES");
+  }
+}
+
+TEST_F(Pithmerg, NothingToMergeIsFileNotFoundAndLeavesQuotesAlone) {
+  WriteFile("QUOTES.ADD", Records(1, 2));
+  ASSERT_EQ(Run().output, Screen(8));
+  const std::string merged = ReadFile("QUOTES");
+  const ProgramResult again = Run();
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.output, kHeader + "\nFile not found in PITHMERG\n");
+  EXPECT_EQ(ReadFile("QUOTES"), merged);
+
+  std::remove("QUOTES");
+  EXPECT_EQ(Run().output, kHeader + "\nFile not found in PITHMERG\n");
+  EXPECT_FALSE(Exists("QUOTES"));
+}
+
+// The states a merge can stop in, as the next run finds them.
+TEST_F(Pithmerg, NextRunFinishesAStoppedMerge) {
+  const std::string before = Records(1, 2);
+  const std::string moving = Records(3, 3);
+  const std::string added = Records(6, 1);
+  struct Case {
+    const char* stage;
+    std::string quotes;
+    bool journal;
+    std::optional<std::string> work;
+    std::optional<std::string> add;
+    std::string merged;
+    size_t dots;
+  } cases[] = {
+      {"journal written", before, true, std::nullopt, moving, before + moving, 12},
+      {"renamed", before, true, moving, std::nullopt, before + moving, 12},
+      {"half copied", before + moving.substr(0, 100), true, moving, std::nullopt, before + moving,
+       12},
+      {"copied", before + moving, true, moving, added, before + moving + added, 16},
+      {"work file deleted", before + moving, true, std::nullopt, std::nullopt, before + moving, 0},
+      {"draft journal", before, false, std::nullopt, moving, before + moving, 12},
+  };
+  for (const auto& c : cases) {
+    WriteFile("QUOTES", c.quotes);
+    WriteFile(c.journal ? "QUOTES.JNL" : "QUOTES.JNT", std::to_string(before.size()) + "\r\n");
+    if (c.work) WriteFile("QUOTES.MRG", *c.work);
+    if (c.add) WriteFile("QUOTES.ADD", *c.add);
+    const ProgramResult result = Run();
+    EXPECT_EQ(result.output, Screen(c.dots)) << c.stage;
+    EXPECT_EQ(ReadFile("QUOTES"), c.merged) << c.stage;
+    std::remove("QUOTES.JNT");
+    ExpectOnlyQuotes();
+  }
+}
+
+TEST_F(Pithmerg, KilledAnywhereTheNextRunCompletesTheMerge) {
+  const std::string before = Records(1, 3);
+  const std::string added = Records(4, 60000);
+  WriteFile("QUOTES", before);
+  WriteFile("QUOTES.ADD", added);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run().status, 0);
+  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(SameText(ReadFile("QUOTES"), before + added));
+
+  std::mt19937 random(20260);
+  std::uniform_int_distribution<long> delay(0, runTime.count() * 3 / 2);
+  for (int trial = 0; trial < 12; ++trial) {
+    WriteFile("QUOTES", before);
+    WriteFile("QUOTES.ADD", added);
+    // A second kill can land in the run that is finishing the first.
+    for (int kills = 0; kills <= trial % 2; ++kills) {
+      KillAfter(std::chrono::microseconds(delay(random)));
+    }
+    const ProgramResult result = Run();
+    const bool nothingLeft = result.output.find("File not found") != std::string::npos;
+    EXPECT_TRUE(SameText(ReadFile("QUOTES"), before + added)) << "trial " << trial;
+    if (!nothingLeft) ExpectOnlyQuotes();
+  }
+}
+
+// A limit of one byte stops the run at its journal, before any line moves;
+// one of 64 KB stops it while QUOTES grows.
+TEST_F(Pithmerg, FullDiskPutsQuotesBackAndTheNextRunCompletes) {
+  const std::string before = Records(1, 3);
+  const std::string added = Records(4, 1000);
+  for (const long long limit : {1LL, 64LL * 1024}) {
+    WriteFile("QUOTES", before);
+    WriteFile("QUOTES.ADD", added);
+    for (int run = 0; run < 2; ++run) {
+      const ProgramResult full = RunBuiltWithFileLimit("pithmerg", Dir(), limit);
+      EXPECT_EQ(full.status, 0);
+      EXPECT_EQ(full.output, kHeader + "Moving\nDisk full in PITHMERG\n") << limit;
+      EXPECT_TRUE(SameText(ReadFile("QUOTES"), before)) << limit;
+    }
+    const ProgramResult result = Run();
+    EXPECT_EQ(result.output, Screen(4000)) << limit;
+    EXPECT_TRUE(SameText(ReadFile("QUOTES"), before + added)) << limit;
+    ExpectOnlyQuotes();
+  }
+}
+
+TEST_F(Pithmerg, WaitsForADoorHalfWayThroughARecord) {
+  const std::string before = Records(1, 1);
+  WriteFile("QUOTES", before);
+  DosFile door = OpenLocked("QUOTES.ADD", OpenMode::Append);
+  door.Write("half\r\nway\r\n");
+  const int merger = StartBuilt("pithmerg", Dir());
+  EXPECT_TRUE(AwaitLockWaiter(Dir() + "/QUOTES.ADD"));
+  door.Write("there\r\n+\r\n");
+  door.Close();
+  waitpid(merger, nullptr, 0);
+  EXPECT_EQ(ReadFile("QUOTES"), before + "half\r\nway\r\nthere\r\n+\r\n");
+  ExpectOnlyQuotes();
+}
+
+// Doors on several nodes append numbered records while merges run, some of
+// them killed part-way: every record arrives in QUOTES once, whole, and each
+// node's records in the order it wrote them.
+TEST_F(Pithmerg, ContributionsDuringMergesAreNeitherLostNorDoubled) {
+  constexpr int kNodes = 4;
+  constexpr int kPerNode = 3000;
+  std::vector<pid_t> doors;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      try {
+        for (int n = 0; n < kPerNode; ++n) {
+          const std::string tag = std::to_string(node) + " " + std::to_string(n);
+          const std::string lines[] = {"node " + tag + " first", "", "node " + tag + " third"};
+          AppendRecord("QUOTES.ADD", lines);
+        }
+      } catch (const Failure&) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    doors.push_back(pid);
+  }
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  size_t running = doors.size();
+  while (running > 0) {
+    if (random() % 3 == 0) {
+      KillAfter(std::chrono::microseconds(delay(random)));
+    } else {
+      EXPECT_EQ(Run().status, 0);
+    }
+    for (pid_t& pid : doors) {
+      int status = 0;
+      if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        pid = 0;
+        --running;
+      }
+    }
+  }
+  Run();
+  ExpectOnlyQuotes();
+
+  const std::string quotes = ReadFile("QUOTES");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < quotes.size();) {
+    const size_t end = quotes.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "QUOTES ends in a torn line";
+    lines.push_back(quotes.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), size_t{kNodes * kPerNode * 4});
+  std::map<int, int> next;
+  for (size_t i = 0; i < lines.size(); i += 4) {
+    int node = -1, n = -1;
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "node %d %d first", &node, &n), 2) << lines[i];
+    const std::string tag = std::to_string(node) + " " + std::to_string(n);
+    ASSERT_EQ(lines[i], "node " + tag + " first");
+    ASSERT_EQ(lines[i + 1], " ");
+    ASSERT_EQ(lines[i + 2], "node " + tag + " third");
+    ASSERT_EQ(lines[i + 3], "+");
+    ASSERT_EQ(n, next[node]++) << "node " << node;
+  }
+}
+
+}  // namespace
+}  // namespace aph::test

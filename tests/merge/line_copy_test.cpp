@@ -1,0 +1,54 @@
+#include "merge/line_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph {
+namespace {
+
+class LineCopyTest : public test::TempDirTest {};
+
+// Every case runs with blocks so small that line ends, CR LF pairs included,
+// fall across block boundaries.
+TEST_F(LineCopyTest, EveryLineArrivesWithCrLf) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::int64_t lines;
+  } cases[] = {
+      {"", "", 0},
+      {"a\r\nb\r\nc\r\n+\r\n", "a\r\nb\r\nc\r\n+\r\n", 4},
+      {"no ending", "no ending\r\n", 1},
+      {"a\r\n+", "a\r\n+\r\n", 2},
+      {"lf\nonly\n", "lf\r\nonly\r\n", 2},
+      {"cr\ronly\r", "cr\r\nonly\r\n", 2},
+      {"\r\n\r\n", "\r\n\r\n", 2},
+      {"\n\r", "\r\n\r\n", 2},
+      {"\r\r\n", "\r\n\r\n", 2},
+      {"\n", "\r\n", 1},
+      {"x\ry\nz\r\n+", "x\r\ny\r\nz\r\n+\r\n", 4},
+  };
+  for (const size_t blockSize : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, kCopyBlock}) {
+    for (const auto& c : cases) {
+      WriteFile("FROM", c.from);
+      WriteFile("TO", "kept\r\n");
+      std::int64_t lines = 0;
+      {
+        DosFile from("FROM", OpenMode::Input);
+        DosFile to("TO", OpenMode::Append);
+        CopyLines(
+            from, to, [&](std::int64_t n) { lines += n; }, blockSize);
+      }
+      EXPECT_EQ(ReadFile("TO"), std::string("kept\r\n") + c.to) << c.from << " / " << blockSize;
+      EXPECT_EQ(lines, c.lines) << c.from << " / " << blockSize;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace aph
