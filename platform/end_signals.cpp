@@ -42,6 +42,10 @@ void InstallEndSignals() {
   // No SA_RESTART: a write stalled on flow control must come back and look.
   sigaction(SIGHUP, &end, nullptr);
   sigaction(SIGTERM, &end, nullptr);
+  IgnoreBrokenPipes();
+}
+
+void IgnoreBrokenPipes() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);

@@ -16,5 +16,8 @@ void InstallEndSignals();
 bool EndSignalled();
 // Readable once an end signal arrived; -1 before InstallEndSignals.
 int EndSignalHandle();
+// A write to a line whose far end is gone then fails with EPIPE instead of
+// killing the program. OpenComm asks for it too.
+void IgnoreBrokenPipes();
 
 }  // namespace aph

@@ -42,16 +42,14 @@ struct SavedSettings {
 SavedSettings saved[2];
 volatile sig_atomic_t savedCount = 0;
 
-void SaveAndMakeNonBlocking(int fd) {
-  for (sig_atomic_t i = 0; i < savedCount; ++i) {
-    if (saved[i].fd == fd) return;
-  }
+// Notes a descriptor's flags and, on a terminal, its settings, before
+// OpenComm changes either.
+void Save(int fd) {
   SavedSettings& s = saved[savedCount];
   s.fd = fd;
   s.flags = fcntl(fd, F_GETFL);
-  s.haveTermios = false;
+  s.haveTermios = isatty(fd) && tcgetattr(fd, &s.tio) == 0;
   savedCount = savedCount + 1;
-  if (s.flags >= 0) fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
 }
 
 struct SpeedCode {
@@ -77,14 +75,9 @@ void ApplyLineSettings(termios& tio, int dataBits, int parity, long speed) {
 // Raw mode as a UART gives it: no line editing, echo, signals or output
 // translation. Character size and parity stay as the BBS set them unless a
 // speed is given.
-void MakeRaw(int fd, bool modemLines, int dataBits, int parity, long speed, int flowMode) {
-  SavedSettings* s = nullptr;
-  for (sig_atomic_t i = 0; i < savedCount; ++i) {
-    if (saved[i].fd == fd) s = &saved[i];
-  }
-  if (!s || tcgetattr(fd, &s->tio) != 0) return;
-  s->haveTermios = true;
-  termios raw = s->tio;
+void MakeRaw(const SavedSettings& s, bool modemLines, int dataBits, int parity, long speed,
+             int flowMode) {
+  termios raw = s.tio;
   raw.c_iflag &=
       ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
   raw.c_oflag &= ~OPOST;
@@ -98,19 +91,13 @@ void MakeRaw(int fd, bool modemLines, int dataBits, int parity, long speed, int 
   if (flowMode & kFlowXonXoff) raw.c_iflag |= IXON | IXOFF;
   if (flowMode & kFlowRtsCts) raw.c_cflag |= CRTSCTS;
   if (speed != 0) ApplyLineSettings(raw, dataBits, parity, speed);
-  tcsetattr(fd, TCSANOW, &raw);
+  tcsetattr(s.fd, TCSANOW, &raw);
 }
 
 bool SameTerminal(int a, int b) {
   struct stat sa, sb;
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
          sa.st_ino == sb.st_ino;
-}
-
-void IgnoreBrokenPipes() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 class HostSerialKit final : public SerialKit {
@@ -132,17 +119,22 @@ class HostSerialKit final : public SerialKit {
       inFd_ = outFd_ = fd;
       ownsFd_ = true;
     }
-    static const bool hooked = std::atexit(RestoreSerialLine) == 0;
-    (void)hooked;
+    static const bool restoredAtExit = std::atexit(RestoreSerialLine) == 0;
+    (void)restoredAtExit;
     IgnoreBrokenPipes();
-    SaveAndMakeNonBlocking(inFd_);
-    SaveAndMakeNonBlocking(outFd_);
+    // Both are noted before either changes: stdin and stdout may share one
+    // open file, and with it the flags.
+    Save(inFd_);
+    if (outFd_ != inFd_) Save(outFd_);
+    for (sig_atomic_t i = 0; i < savedCount; ++i) {
+      if (saved[i].flags >= 0) fcntl(saved[i].fd, F_SETFL, saved[i].flags | O_NONBLOCK);
+    }
     int bits = 0;
     // A pty or a socket has no modem lines; there the carrier is the connection.
     modemLines_ = isatty(inFd_) && ioctl(inFd_, TIOCMGET, &bits) == 0;
-    if (isatty(inFd_)) MakeRaw(inFd_, modemLines_, dataBits, parity, speed, flowMode);
-    if (outFd_ != inFd_ && isatty(outFd_) && !SameTerminal(inFd_, outFd_)) {
-      MakeRaw(outFd_, false, dataBits, parity, speed, flowMode);
+    if (saved[0].haveTermios) MakeRaw(saved[0], modemLines_, dataBits, parity, speed, flowMode);
+    if (savedCount == 2 && saved[1].haveTermios && !SameTerminal(inFd_, outFd_)) {
+      MakeRaw(saved[1], false, dataBits, parity, speed, flowMode);
     }
     carrierLost_ = false;
     head_ = held_ = 0;

@@ -165,6 +165,37 @@ TEST(SerialKit, RawWhileOpenAndRestoredAfterClose) {
   EXPECT_FALSE(kit.IsOpen());
 }
 
+// The BBS sets up the line; only a speed given with the open changes it. (A
+// pty forces 8 bits without parity, so only the speed can be seen here.)
+TEST(SerialKit, SpeedZeroKeepsTheLineSpeed) {
+  struct Case {
+    long speed;
+    speed_t expect;
+  } cases[] = {{0, B1200}, {9600, B9600}, {2400, B2400}, {14400, B1200}};
+  for (const Case& c : cases) {
+    test::PtyPair caller;
+    setenv("APHORIUM_COM1", caller.SlavePath().c_str(), 1);
+    const int probe = ::open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    termios bbs;
+    tcgetattr(probe, &bbs);
+    cfsetspeed(&bbs, B1200);
+    tcsetattr(probe, TCSANOW, &bbs);
+
+    TheSerialKit().OpenComm(1, 0, 8, 0, c.speed, 3);
+    termios open;
+    tcgetattr(probe, &open);
+    TheSerialKit().CloseComm();
+    termios closed;
+    tcgetattr(probe, &closed);
+    ::close(probe);
+    unsetenv("APHORIUM_COM1");
+
+    EXPECT_EQ(cfgetospeed(&open), c.expect) << "speed " << c.speed;
+    EXPECT_EQ(cfgetospeed(&closed), B1200) << "speed " << c.speed;
+  }
+}
+
 TEST(SerialKit, ExitWithoutCloseStillRestoresTheLine) {
   test::PtyPair caller;
   const int probe = ::open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY);

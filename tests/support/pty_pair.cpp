@@ -52,9 +52,11 @@ std::string PtyPair::Receive(size_t count, int timeoutMs) {
   const long long deadline = NowMs() + timeoutMs;
   while (got.size() < count) {
     const long long left = deadline - NowMs();
-    if (left <= 0) break;
     pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    if (poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) <= 0) {
+      if (left <= 0) break;
+      continue;
+    }
     char chunk[4096];
     const size_t want = count - got.size() < sizeof chunk ? count - got.size() : sizeof chunk;
     const ssize_t n = ::read(master_, chunk, want);

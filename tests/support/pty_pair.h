@@ -21,7 +21,7 @@ class PtyPair {
   // What the caller types, all of it.
   void Send(std::string_view bytes);
   // What reached the caller: up to `count` bytes, or less when `timeoutMs`
-  // passes first.
+  // passes first (0: only what is there already).
   std::string Receive(size_t count, int timeoutMs);
   // The caller hangs up.
   void Hangup();
