@@ -9,7 +9,7 @@ namespace aph {
 void DelaySeconds(int seconds);
 
 // Waits up to `seconds` or until a key is pressed on the local keyboard,
-// serving check points meanwhile. The key stays in the buffer.
+// serving check points meanwhile. The key that ends the wait is used up.
 void PauseOrKey(double seconds);
 
 // Block letters from the 8x8 font: each set pixel of `text` becomes the first

@@ -10,6 +10,9 @@ namespace aph {
 // console, and ends the program.
 [[noreturn]] void EndSession(std::string_view endMode);
 
+// Releases the serial port and ends the program (ProgramEnd).
+[[noreturn]] void EndProgram();
+
 // Registers the door's closing of its open files (its log), run by session
 // end before the drop file is written.
 void CloseAtSessionEnd(void (*closeFiles)());

@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/failure.h"
 #include "platform/local_keyboard.h"
@@ -31,9 +32,9 @@ struct FrameworkState {
   std::int16_t ChatActive = 0;       // 1/0
   std::int16_t StatusHelpShown = 0;  // 1 while rows 24 and 25 show the key legend
 
-  std::string CrLf;
-  std::string EscChar;
-  std::string AnsiClearScreen;
+  static constexpr std::string_view CrLf = "\r\n";
+  static constexpr std::string_view EscChar = "\x1b";
+  static constexpr std::string_view AnsiClearScreen = "\x1b[1;37;40m\x1b[2J";
 
   // The framework's own bookkeeping of its events.
   bool KeyTrapsEnabled = false;
@@ -46,6 +47,8 @@ struct FrameworkState {
   unsigned RunningHandlers = 0;  // one bit per trapped key
   // The failure the error trap is handling; session end logs it.
   std::optional<Failure> PendingFailure;
+  // The door's closing of its own open files, run by session end.
+  void (*CloseDoorFiles)() = nullptr;
 };
 
 // The one framework state of the run.

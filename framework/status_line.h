@@ -7,6 +7,9 @@ namespace aph {
 // Only the local screen is touched.
 void UpdateStatusLine();
 
+// Fills rows 24 and 25 with blanks in black on light grey.
+void BlankStatusRows();
+
 // Swaps the status rows for the sysop's key legend and back.
 void ToggleKeyHelp();
 

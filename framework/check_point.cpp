@@ -1,0 +1,107 @@
+#include "framework/check_point.h"
+
+#include <algorithm>
+
+#include "dropfile/session_info.h"
+#include "framework/error_trap.h"
+#include "framework/session_state.h"
+#include "framework/status_line.h"
+#include "framework/supervision.h"
+#include "framework/sysop_keys.h"
+#include "platform/clock.h"
+#include "platform/input_wait.h"
+#include "platform/local_keyboard.h"
+#include "platform/serial_kit.h"
+
+namespace aph {
+namespace {
+
+constexpr double kStatusPeriod = 30;
+// How long a wait may last when no timer is due.
+constexpr double kIdleWait = 3600;
+
+unsigned BitOf(const KeyTrap& trap) {
+  return 1u << static_cast<unsigned>(&trap - KeyTraps().data());
+}
+
+// As the BIOS key trap did: a trapped key never reaches the key buffer.
+void TakeTrappedKeys() {
+  std::deque<LocalKey>& buffer = TheKeyboard().Buffer();
+  std::deque<LocalKey>& trapped = Framework().TrappedKeys;
+  for (auto key = buffer.begin(); key != buffer.end();) {
+    if (TrapFor(*key) != nullptr) {
+      trapped.push_back(*key);
+      key = buffer.erase(key);
+    } else {
+      ++key;
+    }
+  }
+}
+
+// Marks a handler as running for as long as it runs.
+class Running {
+ public:
+  explicit Running(unsigned bit) : bit_(bit) { Framework().RunningHandlers |= bit_; }
+  ~Running() { Framework().RunningHandlers &= ~bit_; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  unsigned bit_;
+};
+
+// Handlers may reach check points of their own, so the queue is looked at
+// afresh after each one.
+void ServeTrappedKeys() {
+  FrameworkState& state = Framework();
+  for (;;) {
+    auto next = std::ranges::find_if(state.TrappedKeys, [&](const LocalKey& key) {
+      return (state.RunningHandlers & BitOf(*TrapFor(key))) == 0;
+    });
+    if (next == state.TrappedKeys.end()) return;
+    const KeyTrap& trap = *TrapFor(*next);
+    state.TrappedKeys.erase(next);
+    const Running running(BitOf(trap));
+    WithBannerTrap(trap.location, trap.handler);
+  }
+}
+
+bool CallerGone() {
+  const FrameworkState& state = Framework();
+  if (state.KeyTrapsEnabled && EndSignalled()) return true;
+  return state.CarrierEventArmed && Session().LocalMode == 0 && TheSerialKit().CarrierLost();
+}
+
+}  // namespace
+
+void CheckPoint() {
+  FrameworkState& state = Framework();
+  TheKeyboard().Pump();
+  if (CallerGone()) CarrierLostExit();
+  if (state.KeyTrapsEnabled) {
+    TakeTrappedKeys();
+    ServeTrappedKeys();
+  }
+  if (state.StatusTimerRunning && SecondsToStatusTimer() <= 0) {
+    state.StatusTimerMark = TheClock().Now().secondsSinceMidnight;
+    UpdateStatusLine();
+  }
+}
+
+void EnableKeyTraps() { Framework().KeyTrapsEnabled = true; }
+
+void StartStatusTimer() {
+  FrameworkState& state = Framework();
+  state.StatusTimerRunning = true;
+  state.StatusTimerMark = TheClock().Now().secondsSinceMidnight;
+}
+
+void ArmCarrierEvent(bool armed) { Framework().CarrierEventArmed = armed; }
+
+double SecondsToStatusTimer() {
+  const FrameworkState& state = Framework();
+  if (!state.StatusTimerRunning) return kIdleWait;
+  return kStatusPeriod - IdleSeconds(state.StatusTimerMark);
+}
+
+}  // namespace aph

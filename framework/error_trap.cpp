@@ -1,0 +1,111 @@
+#include "framework/error_trap.h"
+
+#include <string>
+#include <utility>
+
+#include "common/print_forms.h"
+#include "common/text_file.h"
+#include "common/time_forms.h"
+#include "dropfile/session_info.h"
+#include "framework/local_helpers.h"
+#include "framework/session_end.h"
+#include "framework/session_state.h"
+#include "platform/clock.h"
+#include "platform/local_screen.h"
+
+namespace aph {
+namespace {
+
+constexpr std::pair<int, std::string_view> kMessages[] = {
+    {2, "Syntax Error"},
+    {5, "Illegal Function Call"},
+    {6, "Overflow"},
+    {7, "Out of Memory"},
+    {9, "Subscript out of range"},
+    {10, "Duplicate Definition"},
+    {11, "Division by Zero"},
+    {13, "Type Mismatch"},
+    {14, "Out of String Space"},
+    {24, "Device Timeout"},
+    {52, "Bad File Number"},
+    {53, "File not found"},
+    {54, "Bad File Mode"},
+    {55, "File already OPEN"},
+    {57, "Device I/O Error"},
+    {58, "File Already Exists"},
+    {61, "Disk Full"},
+    {62, "Input Past End"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// Failures at these locations happen before the session is set up, so the
+// trap's pauses treat it as a local one.
+bool BeforeSessionSetUp(int errLine) { return errLine >= 10 && errLine <= 70 && errLine % 10 == 0; }
+
+// A failure met while one is being handled is not handled again: it goes on
+// to the standard fatal report.
+Failure Caught(const Failure& failure, int location) {
+  FrameworkState& state = Framework();
+  if (state.PendingFailure) throw failure;
+  const Failure caught{failure.number, failure.line != 0 ? failure.line : location};
+  state.PendingFailure = caught;
+  return caught;
+}
+
+}  // namespace
+
+std::string_view ErrorMessage(int errNum) {
+  for (const auto& [number, message] : kMessages) {
+    if (number == errNum) return message;
+  }
+  return "Undefined error";
+}
+
+void ErrorReport(int errNum, int errLine) {
+  FrameworkState& state = Framework();
+  SessionInfo& session = Session();
+  if (!state.PendingFailure) state.PendingFailure = Failure{errNum, errLine};
+  if (BeforeSessionSetUp(errLine)) {
+    session.LocalMode = 1;
+    session.LocalDisplayOn = -1;
+  }
+  LocalScreen& screen = TheLocalScreen();
+  screen.SetColour(28, 0);
+  screen.Beep();
+  screen.NewLine();
+  screen.Print(ErrorMessage(errNum));
+  screen.SetColour(15, 0);
+  screen.Print("  Aborting.......");
+  screen.NewLine();
+  PauseOrKey(2);
+  screen.Beep();
+
+  const ClockReading now = TheClock().Now();
+  TextWriter log("LINTEL.ERR", OpenMode::Append);
+  log.WriteLine("Lintel: ERROR # " + PrintedNumber(errNum) + " in Line" + PrintedNumber(errLine) +
+                " ON " + DateText(now) + " AT " + TimeText(now));
+  log.Close();
+  EndProgram();
+}
+
+void BannerTrap(const Failure& failure, int location) {
+  const Failure caught = Caught(failure, location);
+  LocalScreen& screen = TheLocalScreen();
+  screen.SetWindow(1, LocalScreen::kRows);
+  screen.Clear();
+  BigText("ERROR!", "", 8, 15, MakeAttribute(12, 0));
+  PauseOrKey(5);
+  ErrorReport(caught.number, caught.line);
+}
+
+void ReportTrap(const Failure& failure, int location) {
+  const Failure caught = Caught(failure, location);
+  ErrorReport(caught.number, caught.line);
+}
+
+}  // namespace aph

@@ -1,0 +1,246 @@
+#include "framework/output.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/text_case.h"
+#include "dropfile/session_info.h"
+#include "framework/error_trap.h"
+#include "framework/session_state.h"
+#include "framework/status_line.h"
+#include "platform/local_screen.h"
+#include "platform/serial_kit.h"
+
+namespace aph {
+namespace {
+
+constexpr int kShowTextLocation = 4444;
+constexpr int kNewLinesLocation = 4445;
+constexpr int kClearScreenLocation = 4446;
+
+constexpr int kLastRow = 23;
+constexpr int kLastColumn = 80;
+
+// The SGR text after ESC for each foreground, and the background part that
+// completes it.
+constexpr std::string_view kForeSequence[16] = {
+    "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
+    "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;",
+};
+constexpr std::string_view kBackSequence[8] = {"40m", "44m", "42m", "46m",
+                                               "41m", "45m", "43m", "47m"};
+
+// Markup characters in the order they are looked for, with the colour of the
+// marked part and its colour when a "*" stands before the opening marker.
+struct Marker {
+  char mark;
+  int colour;
+  int dimColour;
+};
+constexpr Marker kMarkers[] = {
+    {'@', 11, 3}, {'^', 12, 4}, {'|', 13, 5}, {'~', 9, 1}, {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7},
+};
+
+constexpr std::string_view kResetSequence = "\x1b[0m";
+
+struct Colour {
+  int fore;
+  int back;
+  std::string foreSequence;
+  std::string_view backSequence;
+};
+
+// Out-of-range colours become white on black; a caller who asked for no
+// colour gets white on black whatever was asked, on both screens.
+Colour ColourStep(int fore, int back) {
+  if (fore < 0 || fore > 15) fore = 15;
+  if (back < 0 || back > 7) back = 0;
+  if (Session().CallerAnsi == 0) {
+    fore = 15;
+    back = 0;
+  }
+  return {fore, back, std::string(FrameworkState::EscChar) + std::string(kForeSequence[fore]),
+          kBackSequence[back]};
+}
+
+// The first two occurrences of a marker; no marker when there is no pair.
+struct MarkupPair {
+  size_t first = 0;
+  size_t second = 0;
+  const Marker* marker = nullptr;
+};
+
+MarkupPair FindPair(std::string_view text) {
+  for (const Marker& marker : kMarkers) {
+    const size_t first = text.find(marker.mark);
+    if (first == std::string_view::npos) continue;
+    const size_t second = text.find(marker.mark, first + 1);
+    if (second != std::string_view::npos) return {first, second, &marker};
+  }
+  return {};
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::string CaseOf(std::string_view text, int caseMode) {
+  if (caseMode == 1) return UpperCase(text);
+  if (caseMode == -1) return LowerCase(text);
+  return std::string(text);
+}
+
+std::string CursorSequence(int row, int column) {
+  return std::string(FrameworkState::EscChar) + "[" + std::to_string(row) + ";" +
+         std::to_string(column) + "f";
+}
+
+void ShowTextSteps(std::string_view asked, int fore, int back, int blink, int beep, int row,
+                   int column, int newLine, int centre, int caseMode) {
+  FrameworkState& state = Framework();
+  SessionInfo& session = Session();
+
+  int atRow = row != 0 ? row : state.CursorRow;
+  int atColumn = column != 0 ? column : state.CursorCol;
+  const std::string text = CaseOf(asked, caseMode);
+  if (centre == 1) {
+    if (text.size() > kLastColumn) throw Failure{5};
+    atColumn = (kLastColumn - static_cast<int>(text.size())) / 2;
+  }
+
+  Colour colour = ColourStep(fore, back);
+  std::string remote = colour.foreSequence + std::string(colour.backSequence) + text;
+  const MarkupPair pair = state.LiteralNext == 0 ? FindPair(text) : MarkupPair{};
+  const int plainFore = colour.fore;
+  std::string before, middle, after, plain;
+  if (pair.marker != nullptr) {
+    const bool dimmed = pair.first > 0 && text[pair.first - 1] == '*';
+    before = text.substr(0, dimmed ? pair.first - 1 : pair.first);
+    middle = text.substr(pair.first + 1, pair.second - pair.first - 1);
+    after = text.substr(pair.second + 1);
+    const std::string plainColour = colour.foreSequence + std::string(colour.backSequence);
+    const std::string remoteBefore = before.empty() ? std::string() : plainColour + before;
+    const std::string remoteAfter = plainColour + after;
+    colour = ColourStep(dimmed ? pair.marker->dimColour : pair.marker->colour, colour.back);
+    if (blink != 0) {
+      colour.fore += 16;
+      colour.foreSequence[2] = '5';
+    }
+    remote = remoteBefore + colour.foreSequence + std::string(colour.backSequence) + middle +
+             std::string(kResetSequence) + remoteAfter;
+    plain = before + middle + after;
+  } else if (blink != 0) {
+    // Blinking replaces the brightness digit: colours 8-15 lose their shine.
+    colour.fore += 16;
+    remote[2] = '5';
+  }
+
+  atRow = std::clamp(atRow, 1, kLastRow);
+  atColumn = std::clamp(atColumn, 1, kLastColumn);
+  state.CursorRow = static_cast<std::int16_t>(atRow);
+  state.CursorCol = static_cast<std::int16_t>(atColumn);
+
+  const std::string& shown = pair.marker != nullptr ? plain : text;
+  std::string sent;
+  if (session.AnsiDetected == -1) {
+    sent = CursorSequence(atRow, atColumn) + (session.CallerAnsi != 0 ? remote : shown);
+  } else {
+    sent = shown;
+  }
+  if (beep != 0) sent += '\a';
+  if (session.LocalMode == 0) TheSerialKit().WriteComm(sent);
+
+  if (session.LocalDisplayOn == -1) {
+    LocalScreen& screen = TheLocalScreen();
+    if (pair.marker != nullptr) {
+      screen.SetColour(plainFore, colour.back);
+      screen.Locate(atRow, atColumn);
+      screen.Print(before);
+      screen.SetColour(colour.fore, colour.back);
+      screen.Print(middle);
+      screen.SetColour(plainFore, colour.back);
+      screen.Print(after);
+    } else {
+      screen.SetColour(colour.fore, colour.back);
+      screen.Locate(atRow, atColumn);
+      screen.Print(text);
+    }
+  }
+
+  if (newLine != 0) {
+    NewLines(1);
+  } else {
+    state.CursorCol =
+        static_cast<std::int16_t>(std::min<size_t>(kLastColumn, atColumn + text.size()));
+  }
+  if (session.LocalMode == 0 && session.AnsiDetected == -1 && blink != 0) {
+    TheSerialKit().WriteComm(kResetSequence);
+  }
+  TheLocalScreen().SetColour(15, 0);
+  state.LiteralNext = 0;
+}
+
+void NewLinesSteps(int count) {
+  FrameworkState& state = Framework();
+  const SessionInfo& session = Session();
+  for (int i = 0; i < count; ++i) {
+    if (session.LocalMode == 0) TheSerialKit().WriteComm(FrameworkState::CrLf);
+    if (session.LocalDisplayOn == -1) TheLocalScreen().NewLine();
+    if (state.CursorRow + 1 > kLastRow) {
+      // The caller's terminal gets a second line end at the bottom row, as
+      // it always has.
+      TheSerialKit().WriteComm(FrameworkState::CrLf);
+      state.CursorRow = kLastRow;
+    } else {
+      ++state.CursorRow;
+    }
+    state.CursorCol = 1;
+  }
+}
+
+void ClearScreenSteps() {
+  FrameworkState& state = Framework();
+  const SessionInfo& session = Session();
+  state.CursorRow = 1;
+  state.CursorCol = 1;
+  if (session.LocalMode == 0) {
+    TheSerialKit().WriteComm(session.AnsiDetected == -1 ? FrameworkState::AnsiClearScreen : "\f");
+  }
+  if (session.LocalDisplayOn == -1) {
+    LocalScreen& screen = TheLocalScreen();
+    screen.SetWindow(1, LocalScreen::kRows);
+    screen.SetColour(7, 0);
+    screen.Clear();
+    BlankStatusRows();
+    screen.SetColour(7, 0);
+    screen.SetWindow(1, kLastRow);
+    screen.Locate(1, 1);
+    screen.ShowCursor(true);
+  }
+  // The time reckoning runs even with the local display off: the time limit
+  // reads it, and a caller must not be timed out before it first ran.
+  UpdateStatusLine();
+}
+
+}  // namespace
+
+void ShowText(std::string_view text, int fore, int back, int blink, int beep, int row, int column,
+              int newLine, int centre, int caseMode) {
+  WithReportTrap(kShowTextLocation, [&] {
+    ShowTextSteps(text, fore, back, blink, beep, row, column, newLine, centre, caseMode);
+  });
+}
+
+void NewLines(int count) {
+  WithReportTrap(kNewLinesLocation, [&] { NewLinesSteps(count); });
+}
+
+void ClearScreen() {
+  WithReportTrap(kClearScreenLocation, [] { ClearScreenSteps(); });
+}
+
+}  // namespace aph

@@ -1,0 +1,114 @@
+#include "framework/session_end.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/print_forms.h"
+#include "common/text_case.h"
+#include "common/text_file.h"
+#include "common/time_forms.h"
+#include "dropfile/drop_file.h"
+#include "dropfile/session_info.h"
+#include "dropfile/text_trim.h"
+#include "framework/check_point.h"
+#include "framework/error_trap.h"
+#include "framework/local_helpers.h"
+#include "framework/output.h"
+#include "framework/session_state.h"
+#include "platform/clock.h"
+#include "platform/serial_kit.h"
+
+namespace aph {
+namespace {
+
+constexpr int kEndSessionLocation = 9909;
+constexpr size_t kLongestMeasure = 78;
+
+void CloseDoorFiles() {
+  if (Framework().CloseDoorFiles != nullptr) Framework().CloseDoorFiles();
+}
+
+// Blanks that centre `measured` (cut to 78) on 80 columns, halves to even.
+std::string Margin(const std::string& measured) {
+  const size_t length = std::min(measured.size(), kLongestMeasure);
+  return std::string(static_cast<size_t>(std::nearbyint((80.0 - static_cast<double>(length)) / 2)),
+                     ' ');
+}
+
+void Goodbye() {
+  const std::string& title = Framework().DoorTitle;
+  const std::string bbs = Trim(Session().BbsName);
+  NewLines(2);
+  ShowText(Margin("Thank YOU FOR USING " + title) + "Thank you for using ^" + title + "^", 14, 0, 0,
+           0, 0, 0, 1, 0, 0);
+  NewLines(1);
+  ShowText(
+      Margin("PLEASE WAIT WHILE " + bbs + " RELOADS.") + "Please wait while |" + bbs + "| reloads.",
+      11, 0, 0, 0, 0, 0, 0, 0, 0);
+  ShowText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  NewLines(2);
+}
+
+// DTR down makes the modem drop the line; ATH1 then keeps it off-hook so
+// that no new call rings in before the BBS takes the port back.
+void HangUp() {
+  SerialKit& line = TheSerialKit();
+  ArmCarrierEvent(false);
+  DelaySeconds(2);
+  line.SetDTR(false);
+  DelaySeconds(2);
+  line.SetDTR(true);
+  DelaySeconds(2);
+  line.WriteComm("ATH1\r\n");
+  DelaySeconds(2);
+}
+
+void LogOff() {
+  const SessionInfo& session = Session();
+  NewLines(1);
+  ShowText("Minutes Used:" + NumberText(session.MinutesUsed), 11, 0, 0, 0, 0, 0, 1, 0, 0);
+  NewLines(1);
+  ShowText("Thanks for calling, " + session.UserFirstName + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0);
+  if (session.LocalMode == 0) HangUp();
+}
+
+void LogPendingFailure(const Failure& failure) {
+  const ClockReading now = TheClock().Now();
+  TextWriter log("LINTEL.ERR", OpenMode::Append);
+  log.WriteLine("Lintel: ERROR # " + PrintedNumber(failure.number) + " AT LINE " +
+                PrintedNumber(failure.line) + " ON " + DateText(now) + " AT " + TimeText(now));
+  log.Close();
+}
+
+}  // namespace
+
+void EndSession(std::string_view endMode) {
+  try {
+    SessionInfo& session = Session();
+    CloseDoorFiles();
+    const std::string mode = UpperCase(endMode);
+    if (mode == "Y") Goodbye();
+    if (mode == "G") session.HangUpAtExit = 1;
+    try {
+      WriteDropFile();
+    } catch (const Failure& failure) {
+      ReportTrap(failure, 0);
+    }
+    if (session.HangUpAtExit == 1) LogOff();
+    if (Framework().PendingFailure) LogPendingFailure(*Framework().PendingFailure);
+    CloseDoorFiles();
+  } catch (const Failure& failure) {
+    BannerTrap(failure, kEndSessionLocation);
+  }
+  EndProgram();
+}
+
+void EndProgram() {
+  SerialKit& line = TheSerialKit();
+  if (line.IsOpen()) line.CloseComm();
+  throw ProgramEnd{};
+}
+
+void CloseAtSessionEnd(void (*closeFiles)()) { Framework().CloseDoorFiles = closeFiles; }
+
+}  // namespace aph

@@ -1,0 +1,12 @@
+#include "framework/session_state.h"
+
+namespace aph {
+
+FrameworkState& Framework() {
+  static FrameworkState state;
+  return state;
+}
+
+void ResetFramework() { Framework() = FrameworkState{}; }
+
+}  // namespace aph

@@ -1,0 +1,147 @@
+#include "framework/start_up.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "common/text_case.h"
+#include "common/text_file.h"
+#include "common/time_forms.h"
+#include "dropfile/drop_file.h"
+#include "dropfile/session_info.h"
+#include "dropfile/text_to_number.h"
+#include "dropfile/text_trim.h"
+#include "framework/check_point.h"
+#include "framework/error_trap.h"
+#include "framework/local_helpers.h"
+#include "framework/output.h"
+#include "framework/session_end.h"
+#include "framework/session_state.h"
+#include "platform/clock.h"
+#include "platform/input_wait.h"
+#include "platform/local_screen.h"
+#include "platform/serial_kit.h"
+
+namespace aph {
+namespace {
+
+constexpr int kConfigurationLocation = 10;
+constexpr int kStartSessionLocation = 9901;
+constexpr int kDetectAnsiLocation = 9902;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// "/5" names IRQ 5 (one character only); "/%IRQ%" takes it from IRQ.
+std::int16_t IrqOverride(const std::string& tail) {
+  const size_t slash = tail.find('/');
+  if (slash == std::string::npos) return 0;
+  if (tail.find("%IRQ%") != std::string::npos) {
+    return FitField<std::int16_t>(TextToNumber(Environment("IRQ")));
+  }
+  return FitField<std::int16_t>(TextToNumber(tail.substr(slash + 1, 1)));
+}
+
+// The value goes in as it is set, neither trimmed nor upper-cased.
+void SubstituteFirst(std::string& path, std::string_view token, const char* variable) {
+  const size_t at = path.find(token);
+  if (at != std::string::npos) path.replace(at, token.size(), Environment(variable));
+}
+
+[[noreturn]] void NoConfiguration() {
+  LocalScreen& screen = TheLocalScreen();
+  screen.Clear();
+  screen.Beep();
+  BigText("ERROR!", "", 8, 20, MakeAttribute(12, 0));
+  screen.Locate(20, 20);
+  screen.Print("No Configuration file has been specified!");
+  PauseOrKey(5);
+  EndProgram();
+}
+
+void ReadConfiguration(const std::string& path) {
+  SessionInfo& session = Session();
+  TextReader configuration(path);
+  std::string lines[4];
+  for (std::string& line : lines) line = configuration.ReadLine();
+  configuration.Close();
+
+  std::string dropFilePath = UpperCase(Trim(lines[0]));
+  SubstituteFirst(dropFilePath, "%PCBDRIVE%", "PCBDRIVE");
+  SubstituteFirst(dropFilePath, "%PCBDIR%", "PCBDIR");
+  session.DropFilePath = dropFilePath;
+  session.BbsName = Trim(lines[1]);
+  session.SysopFirstName = Trim(lines[2]);
+  session.SysopLastName = Trim(lines[3]);
+  session.SysopName = session.SysopFirstName + " " + session.SysopLastName;
+}
+
+// Traps are armed only now, the carrier event last, so that no handler can
+// run before the session is set up.
+void ArmSession() {
+  SessionInfo& session = Session();
+  session.LocalMode = session.ConnectSpeed == "LOCAL" ? 1 : 0;
+  EnableKeyTraps();
+  StartStatusTimer();
+  if (session.LocalMode != 1) {
+    TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, 0, 0, 3);
+    ArmCarrierEvent(true);
+  }
+  ClearScreen();
+}
+
+}  // namespace
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+void StartSession(std::string_view commandTail) {
+  FrameworkState& state = Framework();
+  InstallEndSignals();
+  Session().TimeAdjust = 0;
+  state.SessionStartMinute = FitField<std::int16_t>(MinuteOfDay(TheClock().Now()));
+
+  const std::string tail = UpperCase(Trim(commandTail));
+  state.ComIrq = IrqOverride(tail);
+  const std::string path = Trim(tail.substr(0, tail.find(' ')));
+  if (path.empty()) NoConfiguration();
+
+  WithBannerTrap(kConfigurationLocation, [&] { ReadConfiguration(path); });
+  try {
+    ReadDropFile();
+  } catch (const Failure& failure) {
+    ReportTrap(failure, 0);
+  }
+  WithBannerTrap(kStartSessionLocation, [] { ArmSession(); });
+}
+
+void DetectAnsi() {
+  WithBannerTrap(kDetectAnsiLocation, [] {
+    SessionInfo& session = Session();
+    if (session.LocalMode == 1) {
+      session.AnsiDetected = -1;
+      return;
+    }
+    SerialKit& line = TheSerialKit();
+    line.FlushComm();
+    line.WriteComm(std::string(FrameworkState::EscChar) + "[6n");
+    DelaySeconds(2);
+    // Only the "[" of the answer ESC [ row ; column R is looked for.
+    while (line.CommWaiting() > 0) {
+      if (line.ReadComm() == '[') {
+        session.AnsiDetected = -1;
+        line.FlushComm();
+        return;
+      }
+    }
+  });
+}
+
+}  // namespace aph

@@ -1,0 +1,78 @@
+#include "framework/supervision.h"
+
+#include <string>
+
+#include "common/print_forms.h"
+#include "dropfile/session_info.h"
+#include "framework/error_trap.h"
+#include "framework/local_helpers.h"
+#include "framework/output.h"
+#include "framework/session_end.h"
+#include "framework/session_state.h"
+#include "platform/clock.h"
+#include "platform/local_screen.h"
+
+namespace aph {
+namespace {
+
+constexpr int kSuperviseLocation = 9907;
+constexpr int kCarrierLostLocation = 9908;
+
+constexpr std::int16_t kShortestTimeout = 60;
+constexpr std::int16_t kTimeoutWhenTooShort = 300;
+
+// 500 seconds read "8.33": whole minutes, then the rest in hundredths.
+std::string TimeoutText(int seconds) {
+  return "Keyboard timeout after" + NumberText(seconds / 60) + "." +
+         std::to_string(seconds % 60 * 100 / 60) + " minutes . . .";
+}
+
+void SuperviseSteps(double activityMark) {
+  FrameworkState& state = Framework();
+  const double idle = IdleSeconds(activityMark);
+  if (state.KeyboardTimeout < kShortestTimeout) state.KeyboardTimeout = kTimeoutWhenTooShort;
+  if (idle > state.KeyboardTimeout) {
+    NewLines(2);
+    ShowText(TimeoutText(state.KeyboardTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    DelaySeconds(3);
+    EndSession("Y");
+  }
+  if (Session().MinutesLeft < 2) {
+    NewLines(1);
+    ShowText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    EndSession("Y");
+  }
+  TheLocalScreen().Locate(state.CursorRow, state.CursorCol);
+}
+
+}  // namespace
+
+double IdleSeconds(double activityMark) {
+  const double now = TheClock().Now().secondsSinceMidnight;
+  return now < activityMark ? now + 86400 - activityMark : now - activityMark;
+}
+
+void Supervise(double activityMark) {
+  WithBannerTrap(kSuperviseLocation, [&] { SuperviseSteps(activityMark); });
+}
+
+void CarrierLostExit() {
+  try {
+    const SessionInfo& session = Session();
+    if (session.LocalDisplayOn == -1) {
+      ClearScreen();
+      LocalScreen& screen = TheLocalScreen();
+      screen.SetColour(12, 0);
+      screen.Locate(10, 20);
+      screen.Print("Carrier lost ...");
+      screen.SetColour(11, 0);
+      screen.Print(" Loading " + session.BbsName);
+      screen.NewLine();
+    }
+    EndSession("N");
+  } catch (const Failure& failure) {
+    BannerTrap(failure, kCarrierLostLocation);
+  }
+}
+
+}  // namespace aph
