@@ -10,8 +10,8 @@
 namespace aph {
 namespace {
 
-// SplitMix64: small, and its output mixes even seeds that differ in the last
-// bit, as readings a tick apart do.
+// SplitMix64: small, and it scatters seeds that differ only in their last
+// bits, as clock readings a moment apart do.
 class Generator {
  public:
   explicit Generator(std::uint64_t seed) : state_(seed) {}
