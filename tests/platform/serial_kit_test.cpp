@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -19,6 +20,13 @@ namespace aph {
 namespace {
 
 constexpr size_t kCap = 64 * 1024;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
+}
 
 // The host kit on port 1, which is the slave of a fresh pty.
 class SerialKitTest : public ::testing::Test {
@@ -128,9 +136,12 @@ TEST_F(SerialKitTest, AWriteStalledByTheLineEndsWhenTheCallerHangsUp) {
     usleep(100000);
     caller.Hangup();
   });
+  const double cpuBefore = CpuSeconds();
   kit.WriteComm(std::string(1 << 20, 'x'));  // nobody reads: the line fills and stalls
+  const double cpu = CpuSeconds() - cpuBefore;
   hangup.join();
   EXPECT_TRUE(kit.CarrierLost());
+  EXPECT_LT(cpu, 0.02);  // the stall waits in poll(), it does not spin
 }
 
 TEST(SerialKit, RawWhileOpenAndRestoredAfterClose) {
