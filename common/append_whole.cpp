@@ -1,15 +1,18 @@
 #include "common/append_whole.h"
 
-#include "platform/dos_file.h"
 #include "platform/failure.h"
 
 namespace aph {
 
 void AppendWhole(std::string_view dosName, std::string_view bytes) {
   DosFile file(dosName, OpenMode::Append);
+  AppendWhole(file, [&] { file.Write(bytes); });
+}
+
+void AppendWhole(DosFile& file, const std::function<void()>& append) {
   const auto before = file.Length();
   try {
-    file.Write(bytes);
+    append();
   } catch (const Failure&) {
     try {
       file.Truncate(before);

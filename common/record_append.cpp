@@ -1,5 +1,7 @@
 #include "common/record_append.h"
 
+#include "common/append_whole.h"
+#include "platform/dos_file.h"
 #include "platform/failure.h"
 
 namespace aph {
@@ -23,21 +25,7 @@ void AppendRecord(std::string_view dosName, std::span<const std::string> lines) 
   }
   record += "+\r\n";
   DosFile file = OpenLocked(dosName, OpenMode::Append);
-  AppendAllOrNothing(file, [&] { file.Write(record); });
-}
-
-void AppendAllOrNothing(DosFile& file, const std::function<void()>& append) {
-  const auto before = file.Length();
-  try {
-    append();
-  } catch (const Failure&) {
-    try {
-      file.Truncate(before);
-    } catch (const Failure&) {
-      // The original failure is the one to report.
-    }
-    throw;
-  }
+  AppendWhole(file, [&] { file.Write(record); });
 }
 
 }  // namespace aph

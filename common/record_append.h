@@ -1,11 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "platform/dos_file.h"
 
 namespace aph {
 
@@ -16,10 +13,5 @@ namespace aph {
 // that would read back as a line end or a separator, is failure 5: the file
 // takes only whole records.
 void AppendRecord(std::string_view dosName, std::span<const std::string> lines);
-
-// Runs `append`, which writes to the end of `file`. When it fails, the file is
-// cut back to the length it had before, so no part of a record stays; the
-// failure goes on.
-void AppendAllOrNothing(DosFile& file, const std::function<void()>& append);
 
 }  // namespace aph

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/record_append.h"
+#include "common/append_whole.h"
 #include "common/text_file.h"
 #include "merge/line_copy.h"
 #include "platform/console.h"
@@ -58,7 +58,7 @@ std::int64_t ReadJournal() {
 }
 
 void MoveLines(DosFile& work, DosFile& quotes) {
-  AppendAllOrNothing(quotes, [&] { CopyLines(work, quotes, ShowDots); });
+  AppendWhole(quotes, [&] { CopyLines(work, quotes, ShowDots); });
   work.Close();
   DeleteFile(kWork);
   DeleteFile(kJournal);
