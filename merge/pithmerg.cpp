@@ -18,10 +18,10 @@ namespace {
 constexpr std::string_view kTitle = "PithMerg v6.02";
 constexpr std::string_view kQuotes = "QUOTES";
 constexpr std::string_view kAdd = "QUOTES.ADD";
-// While lines move, QUOTES.ADD is the work file, and the journal holds the
-// length QUOTES had before; together they let the next run finish the move
-// after a crash, without a line twice. The draft becomes the journal only
-// once it is whole.
+// While lines move, QUOTES.ADD goes by the name of the work file, and the
+// journal holds the length QUOTES had before; together they let the next run
+// finish the move after a crash without a line twice. The draft becomes the
+// journal only once it is whole.
 constexpr std::string_view kWork = "QUOTES.MRG";
 constexpr std::string_view kJournal = "QUOTES.JNL";
 constexpr std::string_view kJournalDraft = "QUOTES.JNT";

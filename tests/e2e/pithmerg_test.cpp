@@ -162,19 +162,18 @@ TEST_F(Pithmerg, KilledAnywhereTheNextRunCompletesTheMerge) {
       std::chrono::steady_clock::now() - start);
   ASSERT_TRUE(SameText(ReadFile("QUOTES"), before + added));
 
-  std::mt19937 random(20260);
+  std::mt19937 rng(20260);
   std::uniform_int_distribution<long> delay(0, runTime.count() * 3 / 2);
   for (int trial = 0; trial < 12; ++trial) {
     WriteFile("QUOTES", before);
     WriteFile("QUOTES.ADD", added);
     // A second kill can land in the run that is finishing the first.
     for (int kills = 0; kills <= trial % 2; ++kills) {
-      KillAfter(std::chrono::microseconds(delay(random)));
+      KillAfter(std::chrono::microseconds(delay(rng)));
     }
-    const ProgramResult result = Run();
-    const bool nothingLeft = result.output.find("File not found") != std::string::npos;
+    Run();
     EXPECT_TRUE(SameText(ReadFile("QUOTES"), before + added)) << "trial " << trial;
-    if (!nothingLeft) ExpectOnlyQuotes();
+    ExpectOnlyQuotes();
   }
 }
 
@@ -236,12 +235,12 @@ TEST_F(Pithmerg, ContributionsDuringMergesAreNeitherLostNorDoubled) {
     }
     doors.push_back(pid);
   }
-  std::mt19937 random(7);
+  std::mt19937 rng(7);
   std::uniform_int_distribution<int> delay(0, 3000);
   size_t running = doors.size();
   while (running > 0) {
-    if (random() % 3 == 0) {
-      KillAfter(std::chrono::microseconds(delay(random)));
+    if (rng() % 3 == 0) {
+      KillAfter(std::chrono::microseconds(delay(rng)));
     } else {
       EXPECT_EQ(Run().status, 0);
     }
