@@ -15,7 +15,6 @@
 #include "framework/status_line.h"
 #include "framework/supervision.h"
 #include "platform/clock.h"
-#include "platform/input_wait.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "platform/serial_kit.h"
@@ -182,7 +181,7 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
       state.LastInput = "-1";
       return;
     }
-    if (!took) WaitForInput(SecondsToNextDeadline(activityMark, callStart, timeout));
+    if (!took) AwaitInput(SecondsToNextDeadline(activityMark, callStart, timeout));
   }
 }
 

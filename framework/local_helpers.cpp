@@ -9,6 +9,7 @@
 #include "platform/dos_file.h"
 #include "platform/font8x8.h"
 #include "platform/input_wait.h"
+#include "platform/local_console.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 
@@ -33,6 +34,8 @@ int LowTickByte(const ClockReading& reading) { return BiosTicks(reading) & 0xFF;
 }  // namespace
 
 void DelaySeconds(int seconds) {
+  if (seconds <= 0) return;
+  RenderLocalScreen();
   Clock& clock = TheClock();
   for (int tick = 0; tick < seconds * kCountedTicksPerSecond; ++tick) {
     const int start = LowTickByte(clock.Now());
@@ -40,6 +43,11 @@ void DelaySeconds(int seconds) {
       clock.Sleep(SecondsToNextTick(now));
     }
   }
+}
+
+void AwaitInput(double seconds) {
+  RenderLocalScreen();
+  WaitForInput(seconds);
 }
 
 void PauseOrKey(double seconds) {
@@ -54,7 +62,7 @@ void PauseOrKey(double seconds) {
     double elapsed = TheClock().Now().secondsSinceMidnight - start;
     if (elapsed < 0) elapsed += 86400;
     if (elapsed >= seconds) return;
-    WaitForInput(seconds - elapsed);
+    AwaitInput(seconds - elapsed);
   }
 }
 

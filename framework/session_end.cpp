@@ -16,6 +16,7 @@
 #include "framework/output.h"
 #include "framework/session_state.h"
 #include "platform/clock.h"
+#include "platform/local_console.h"
 #include "platform/serial_kit.h"
 
 namespace aph {
@@ -106,6 +107,7 @@ void EndSession(std::string_view endMode) {
 void EndProgram() {
   SerialKit& line = TheSerialKit();
   if (line.IsOpen()) line.CloseComm();
+  CloseLocalConsole();
   throw ProgramEnd{};
 }
 

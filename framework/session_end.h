@@ -10,7 +10,8 @@ namespace aph {
 // console, and ends the program.
 [[noreturn]] void EndSession(std::string_view endMode);
 
-// Releases the serial port and ends the program (ProgramEnd).
+// Releases the serial port and the local console and ends the program
+// (ProgramEnd).
 [[noreturn]] void EndProgram();
 
 // Registers the door's closing of its open files (its log), run by session

@@ -1,0 +1,286 @@
+#include "framework/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dropfile/session_info.h"
+#include "framework/output.h"
+#include "framework/session_state.h"
+#include "platform/local_keyboard.h"
+#include "platform/local_screen.h"
+#include "tests/support/door_session.h"
+
+namespace aph {
+namespace {
+
+using Writes = std::vector<std::string>;
+
+class LineInputTest : public test::DoorSessionTest {
+ protected:
+  void SetUp() override {
+    DoorSessionTest::SetUp();
+    Framework().KeyboardTimeout = 500;
+    Session().MinutesLeft = 45;
+    Session().AnsiDetected = 0;
+  }
+
+  // Shows a prompt at row 5 and forgets what it sent.
+  void PromptAt(int column) {
+    ShowText(std::string(column - 1, '.'), 15, 0, 0, 0, 5, 1, 0, 0, 0);
+    serial_.ClearWrites();
+  }
+};
+
+class BackspaceTracking : public LineInputTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BackspaceTracking, RubsOutOnBothSidesAndTracksTheColumn) {
+  Session().LocalDisplayOn = static_cast<std::int16_t>(GetParam());
+  PromptAt(7);
+  serial_.QueueInput("abc\bd\r");
+  Framework().SuppressNewline = 1;
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "abd");
+  EXPECT_EQ(serial_.Writes(), (Writes{"a", "b", "c", "\b \b", "d"}));
+  EXPECT_EQ(Framework().CursorRow, 5);
+  EXPECT_EQ(Framework().CursorCol, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalDisplay, BackspaceTracking, ::testing::Values(-1, 0));
+
+TEST_F(LineInputTest, BackspaceBlanksTheLocalCell) {
+  PromptAt(7);
+  serial_.QueueInput("abc\bd\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(TheLocalScreen().RowText(5).substr(0, 10), "......abd ");
+  EXPECT_EQ(serial_.Writes().back(), "\r\n");
+}
+
+TEST_F(LineInputTest, BackspaceOnAnEmptyLineDoesNothing) {
+  PromptAt(7);
+  serial_.QueueInput("\b\b\r");
+  Framework().SuppressNewline = 1;
+  LineInput(0, 0, 10, 0);
+  EXPECT_TRUE(serial_.Writes().empty());
+  EXPECT_EQ(Framework().CursorCol, 7);
+}
+
+TEST_F(LineInputTest, EchoForAnAnsiCallerIsPlacedAndColoured) {
+  Session().AnsiDetected = -1;
+  PromptAt(7);
+  serial_.QueueInput("a\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(serial_.Writes(), (Writes{"\x1b[5;7f\x1b[1;32;40ma", "\r\n"}));
+  EXPECT_EQ(TheLocalScreen().Cell(5, 7).attribute, 10);
+}
+
+TEST_F(LineInputTest, OnlyPlainAsciiIsTaken) {
+  PromptAt(1);
+  serial_.QueueInput("\xc8\x01\x1b[2J\x7f\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "[2J\x7f");
+  EXPECT_EQ(serial_.Writes(), (Writes{"[", "2", "J", "\x7f", "\r\n"}));
+  EXPECT_EQ(TheLocalScreen().RowText(5).substr(0, 5), "[2J\x7f ");
+}
+
+TEST_F(LineInputTest, MarkupTypedIsShownAsTyped) {
+  PromptAt(1);
+  serial_.QueueInput("@x@\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(TheLocalScreen().RowText(5).substr(0, 3), "@x@");
+}
+
+struct EndingCase {
+  const char* name;
+  int maxLength;
+  std::string typed;
+  std::string result;
+  Writes sent;
+};
+
+class LineEndings : public LineInputTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(LineEndings, EndsTheCallAsTyped) {
+  PromptAt(1);
+  serial_.QueueInput(GetParam().typed);
+  LineInput(GetParam().maxLength, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, GetParam().result);
+  EXPECT_EQ(serial_.Writes(), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndings,
+    ::testing::Values(EndingCase{"MaxLengthOneTakesTheFirstKey", 1, "xy", "x", {"x", "\r\n"}},
+                      EndingCase{"MaxLengthOneEnterAlone", 1, "\r", "", {"\r\n"}},
+                      EndingCase{"MaxLengthReached", 3, "abcd", "abc", {"a", "b", "c", "\r\n"}},
+                      EndingCase{
+                          "NoLimitUntilEnter", 0, "abcd\r", "abcd", {"a", "b", "c", "d", "\r\n"}}),
+    test::CaseName());
+
+TEST_F(LineInputTest, SuppressNewlineIsOneShot) {
+  PromptAt(1);
+  Framework().SuppressNewline = 1;
+  serial_.QueueInput("\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().SuppressNewline, 0);
+  EXPECT_TRUE(serial_.Writes().empty());
+  serial_.QueueInput("\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(serial_.Writes(), (Writes{"\r\n"}));
+}
+
+TEST_F(LineInputTest, WordWrapMovesThePartialWordToTheNextLine) {
+  PromptAt(1);
+  const std::string typed = std::string(70, 'a') + " bbbbbbbb";
+  serial_.QueueInput(typed + "more");
+  Framework().SuppressNewline = 1;
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, typed);
+  const Writes& sent = serial_.Writes();
+  ASSERT_EQ(sent.size(), typed.size() + 3);
+  EXPECT_EQ(sent[typed.size()], std::string(8, ' '));
+  EXPECT_EQ(sent[typed.size() + 1], "\r\n");
+  EXPECT_EQ(sent[typed.size() + 2], "bbbbbbbb");
+  EXPECT_EQ(TheLocalScreen().RowText(5).substr(70), std::string(10, ' '));
+  EXPECT_EQ(TheLocalScreen().RowText(6).substr(0, 9), "bbbbbbbb ");
+  EXPECT_EQ(Framework().CursorRow, 6);
+  EXPECT_EQ(Framework().CursorCol, 9);
+  EXPECT_EQ(Framework().SuppressNewline, 1);
+  EXPECT_EQ(serial_.Unread(), 4u);
+}
+
+TEST_F(LineInputTest, LineWithoutBlankKeepsOverwritingColumn80) {
+  PromptAt(1);
+  serial_.QueueInput(std::string(85, 'a') + "z\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, std::string(85, 'a') + "z");
+  EXPECT_EQ(TheLocalScreen().Cell(5, 80).code, 'z');
+  EXPECT_EQ(TheLocalScreen().RowText(6), std::string(80, ' '));
+}
+
+TEST_F(LineInputTest, SysopKeyWinsOverTheCallersInTheSamePass) {
+  PromptAt(1);
+  serial_.QueueInput("r");
+  TypeLocal("l");
+  LineInput(1, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "l");
+  EXPECT_EQ(serial_.Unread(), 0u);
+}
+
+TEST_F(LineInputTest, SysopTypesIntoTheSameLine) {
+  PromptAt(1);
+  TypeLocal("ok\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "ok");
+  EXPECT_EQ(serial_.Writes(), (Writes{"o", "k", "\r\n"}));
+}
+
+TEST_F(LineInputTest, SysopEscEndsTheCallOnlyDuringChat) {
+  PromptAt(1);
+  Framework().ChatActive = 1;
+  serial_.QueueInput("\x1b");
+  TypeLocal("\x1b");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "\x1b");
+  EXPECT_TRUE(serial_.Writes().empty());
+
+  Framework().ChatActive = 0;
+  TypeLocal("\x1bok\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "ok");
+}
+
+TEST_F(LineInputTest, ArrowKeysMoveTimeAndLevel) {
+  PromptAt(1);
+  for (unsigned char key : {scan::kUp, scan::kUp, scan::kUp, scan::kDown, scan::kLeft}) {
+    PressLocal(key);
+  }
+  TypeLocal("\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Session().TimeAdjust, -10);
+  EXPECT_EQ(Session().SecurityLevel, -1);
+  EXPECT_EQ(Framework().LastInput, "");
+}
+
+TEST_F(LineInputTest, HomeShowsTheKeyLegend) {
+  PromptAt(1);
+  PressLocal(scan::kHome);
+  TypeLocal("\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().StatusHelpShown, 1);
+  EXPECT_EQ(TheLocalScreen().RowText(25).substr(0, 14), "  F3=Print[N] ");
+}
+
+TEST_F(LineInputTest, TimeoutGivesMinusOneAfterItsSeconds) {
+  PromptAt(1);
+  const double start = clock_.Now().secondsSinceMidnight;
+  LineInput(0, -5, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "-1");
+  EXPECT_GT(clock_.Now().secondsSinceMidnight - start, 5);
+  EXPECT_LT(clock_.Now().secondsSinceMidnight - start, 5.1);
+  EXPECT_TRUE(serial_.Writes().empty());
+}
+
+TEST_F(LineInputTest, TimeoutAcrossMidnight) {
+  clock_.Set({1996, 3, 5, 86398});
+  PromptAt(1);
+  LineInput(0, 5, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "-1");
+  EXPECT_NEAR(clock_.Now().secondsSinceMidnight, 3, 0.1);
+}
+
+TEST_F(LineInputTest, PressEnterForAnAnsiCallerLeavesNoTrace) {
+  Session().AnsiDetected = -1;
+  ShowText("text", 15, 0, 0, 0, 5, 3, 0, 0, 0);
+  serial_.ClearWrites();
+  TypeLocal("x");
+  PressEnter();
+  const std::string blanks27(27, ' ');
+  EXPECT_EQ(serial_.Writes(),
+            (Writes{"\r\n",
+                    "\x1b[23;1f\x1b[1;31;40m" + blanks27 +
+                        "Press <\x1b[5;37;40mENTER\x1b[0m\x1b[1;31;40m> to Continue",
+                    "\x1b[0m", "\x1b[23;55f\x1b[1;32;40mx",
+                    "\x1b[23;1f\x1b[1;31;40m" + std::string(55, ' ')}));
+  EXPECT_EQ(Framework().LastInput, "x");
+  EXPECT_EQ(Framework().CursorRow, 6);
+  EXPECT_EQ(Framework().CursorCol, 1);
+  EXPECT_EQ(TheLocalScreen().RowText(23), std::string(80, ' '));
+}
+
+TEST_F(LineInputTest, PressEnterWithoutAnsiLeavesThePromptStanding) {
+  ShowText("text", 15, 0, 0, 0, 5, 3, 0, 0, 0);
+  serial_.ClearWrites();
+  serial_.QueueInput("x");
+  PressEnter();
+  EXPECT_EQ(serial_.Writes(),
+            (Writes{"\r\n", std::string(27, ' ') + "Press <ENTER> to Continue", "\r\n", "x"}));
+  EXPECT_EQ(Framework().CursorRow, 7);
+  EXPECT_EQ(TheLocalScreen().RowText(6).substr(27, 25), "Press <ENTER> to Continue");
+}
+
+TEST_F(LineInputTest, PressEnterOrExitForAnAnsiCaller) {
+  Session().AnsiDetected = -1;
+  Session().CallerAnsi = 0;
+  ShowText("", 15, 0, 0, 0, 22, 1, 0, 0, 0);
+  serial_.ClearWrites();
+  serial_.QueueInput("e");
+  PressEnterOrExit();
+  EXPECT_EQ(serial_.Writes(),
+            (Writes{"\r\n", "\x1b[23;1f" + std::string(20, ' ') + "Press <ENTER> to Continue or",
+                    "\x1b[0m", "\x1b[23;51f<E> to Exit", "\x1b[0m", "\x1b[23;64fe",
+                    "\x1b[23;7f" + std::string(65, ' ')}));
+  EXPECT_EQ(Framework().LastInput, "e");
+}
+
+TEST_F(LineInputTest, PressEnterOrExitWithoutAnsi) {
+  serial_.QueueInput("\r");
+  PressEnterOrExit();
+  EXPECT_EQ(
+      serial_.Writes(),
+      (Writes{"\r\n", std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit", "\r\n"}));
+}
+
+}  // namespace
+}  // namespace aph
