@@ -1,15 +1,24 @@
 #pragma once
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "dropfile/session_info.h"
+#include "framework/session_state.h"
+#include "framework/start_up.h"
+#include "platform/local_keyboard.h"
+#include "platform/local_screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_serial.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph::test {
 
+// Header only: it stands on the framework, which the support library does
+// not link.
+//
 // A door run's world, fresh for each test: its own directory, empty session
 // and framework state, a clean local screen and key buffer, the fake clock
 // (21:07:09) and an open fake line. The caller starts remote, with ANSI and
@@ -26,6 +35,11 @@ class DoorSessionTest : public TempDirTest {
   // A DOOR.SYS of 52 lines for a remote caller on COM1 with 45 minutes,
   // logged on at 21:00; `lines` (numbered from 1) replace the defaults.
   static std::string DoorSysText(const std::map<int, std::string>& lines = {});
+  // Writes PITHOS.CNF (drop file DOOR.SYS, "Test BBS", sysop Jo Smith) and
+  // DoorSysText(`lines`), then runs StartSession as the door does, with
+  // 500 seconds of keyboard time. What start-up sent is forgotten.
+  void StartDoorSession(const std::map<int, std::string>& lines = {});
+
   // One line of a CR LF text, numbered from 1.
   static std::string LineOf(const std::string& text, int number);
 
@@ -40,5 +54,113 @@ struct CaseName {
     return tested.param.name;
   }
 };
+
+inline void DoorSessionTest::SetUp() {
+  TempDirTest::SetUp();
+  ResetSession();
+  ResetFramework();
+  TheLocalScreen() = LocalScreen();
+  TheKeyboard().Buffer().clear();
+  SessionInfo& session = Session();
+  session.LocalMode = 0;
+  session.AnsiDetected = -1;
+  session.CallerAnsi = -1;
+  session.LocalDisplayOn = -1;
+  session.NodeNumber = 1;
+}
+
+inline void DoorSessionTest::TearDown() {
+  TheKeyboard().Buffer().clear();
+  TempDirTest::TearDown();
+}
+
+inline void DoorSessionTest::TypeLocal(std::string_view text) {
+  for (char c : text) TheKeyboard().Buffer().push_back({static_cast<unsigned char>(c), 0, 0});
+}
+
+inline void DoorSessionTest::PressLocal(unsigned char scan, int shift) {
+  TheKeyboard().Buffer().push_back({0, scan, shift});
+}
+
+inline std::string DoorSessionTest::DoorSysText(const std::map<int, std::string>& lines) {
+  static const char* const kDefaults[52] = {"COM1:",
+                                            "14400",
+                                            "8",
+                                            "1",
+                                            "38400",
+                                            "Y",
+                                            "N",
+                                            "N",
+                                            "N",
+                                            "Jo Caller",
+                                            "Springfield",
+                                            "555-0100",
+                                            "555-0199",
+                                            "SECRET",
+                                            "100",
+                                            "12",
+                                            "12/01/26",
+                                            "2700",
+                                            "45",
+                                            "GR",
+                                            "24",
+                                            "N",
+                                            "1,2,3",
+                                            "1",
+                                            "12/31/99",
+                                            "7",
+                                            "Z",
+                                            "3",
+                                            "7",
+                                            "0",
+                                            "9999",
+                                            "01/01/70",
+                                            "C:\\BBS\\MAIN",
+                                            "C:\\BBS\\GEN",
+                                            "Jane Sysop",
+                                            "Jo",
+                                            "02:00",
+                                            "Y",
+                                            "Y",
+                                            "N",
+                                            "7",
+                                            "0",
+                                            "12/01/26",
+                                            "21:00",
+                                            "19:30",
+                                            "99",
+                                            "0",
+                                            "120",
+                                            "450",
+                                            "Regular",
+                                            "5",
+                                            "3"};
+  std::string text;
+  for (int n = 1; n <= 52; ++n) {
+    const auto replaced = lines.find(n);
+    text += (replaced != lines.end() ? replaced->second : kDefaults[n - 1]) + std::string("\r\n");
+  }
+  return text;
+}
+
+inline void DoorSessionTest::StartDoorSession(const std::map<int, std::string>& lines) {
+  WriteFile("PITHOS.CNF", "DOOR.SYS\r\nTest BBS\r\nJo\r\nSmith\r\n");
+  WriteFile("DOOR.SYS", DoorSysText(lines));
+  FrameworkState& state = Framework();
+  state.DoorTitle = "Aphorium";
+  state.DoorVersion = " Version 6.02 Release ";
+  state.KeyboardTimeout = 500;
+  StartSession("PITHOS.CNF");
+  serial_.ClearWrites();
+}
+
+inline std::string DoorSessionTest::LineOf(const std::string& text, int number) {
+  std::istringstream in(text);
+  std::string line;
+  for (int n = 0; n < number && std::getline(in, line); ++n) {
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
 
 }  // namespace aph::test
