@@ -39,6 +39,10 @@ class LocalKeyboard {
   virtual void Pump() = 0;
   // The handle a wait watches for key presses, or -1 when there is none.
   virtual int WaitHandle() const = 0;
+  // Seconds until Pump has a key without new input (a lone ESC that stops
+  // waiting for the rest of a sequence), or a negative number when it has none;
+  // a wait returns by then.
+  virtual double SecondsToHeldKey() const { return -1; }
 
   std::deque<LocalKey>& Buffer() { return buffer_; }
 
@@ -49,6 +53,7 @@ class LocalKeyboard {
 // The keyboard the program reads; one that never has keys unless a test or
 // the door's console installed another.
 LocalKeyboard& TheKeyboard();
+// nullptr puts the keyless keyboard back.
 void InstallKeyboard(LocalKeyboard* keyboard);
 
 }  // namespace aph

@@ -45,20 +45,39 @@ class LocalScreen {
   void SetWindow(int top, int bottom);
   // Clears the text window in the current attribute; cursor to its top left.
   void Clear();
-  // Writes the characters at the cursor without ending the line; a character
-  // written in column 80 moves the cursor to the next row, scrolling the window.
+  // Writes the characters at the cursor without ending the line; every byte is
+  // a glyph, control codes included. A character written in column 80 moves the
+  // cursor to the next row, scrolling the window.
   void Print(std::string_view text);
-  // Cursor to column 1 of the next row; at the window's bottom it scrolls.
+  // Cursor to column 1 of the next row; at the window's bottom the window
+  // scrolls, and below the window (row 25) the whole screen does.
   void NewLine();
   // Writes one cell without moving the cursor (BIOS write character and attribute).
   void WriteCell(int row, int column, unsigned char code, unsigned char attribute);
   void Beep();
   // Text sent to the DOS console device: ANSI.SYS sequences (cursor moves,
   // colours, clear, save and restore cursor) act; other bytes print, with
-  // CR, LF, BS, TAB and BEL acting as on a console.
+  // CR, LF, BS, TAB and BEL acting as on a console. ANSI.SYS keeps a colour
+  // of its own (grey on black at first), apart from SetColour's. Line ends
+  // scroll the text window, so the status rows below it stay where they are.
   void ConsoleDeviceWrite(std::string_view bytes);
 
  private:
+  enum class AnsiState : unsigned char { kText, kEscape, kCsi, kCsiQuoted };
+  static constexpr int kMaxParameters = 16;
+
+  void Changed() { ++generation_; }
+  void PutGlyph(unsigned char code, unsigned char attribute);
+  void LineFeed(unsigned char fill);
+  void ScrollUp(int top, int bottom, unsigned char fill);
+  void Blank(int row, int fromColumn, int toColumn, unsigned char attribute);
+  void ConsoleByte(unsigned char byte);
+  void ConsoleControl(unsigned char byte);
+  void StartSequence();
+  void CsiByte(unsigned char byte);
+  void RunCsi(unsigned char final);
+  void SelectGraphicRendition();
+
   ScreenCell cells_[kRows][kColumns];
   int row_ = 1;
   int column_ = 1;
@@ -69,7 +88,12 @@ class LocalScreen {
   int beeps_ = 0;
   std::uint64_t generation_ = 0;
   // ANSI.SYS parser state carried between writes (a sequence may be split).
-  std::string ansiPending_;
+  // Parameters past the last slot overwrite it, so no sequence grows memory.
+  AnsiState ansiState_ = AnsiState::kText;
+  unsigned char ansiAttribute_ = 7;
+  int parameters_[kMaxParameters] = {};
+  int parameterCount_ = 0;
+  bool sequenceUnknown_ = false;
   int savedRow_ = 1;
   int savedColumn_ = 1;
 };

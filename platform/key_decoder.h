@@ -1,0 +1,31 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/local_keyboard.h"
+
+namespace aph {
+
+// Turns what a host terminal sends for key presses (UTF-8 text, xterm and
+// Linux console key sequences) into PC keys. A sequence counts only once it
+// is complete: the bytes of one still arriving are held, and a lone ESC is
+// the Esc key only when its holder stops waiting for more (Flush).
+class KeyDecoder {
+ public:
+  void Feed(std::string_view bytes, std::deque<LocalKey>& keys);
+  // What is held is all there is: a lone ESC is Esc, ESC and a letter Alt.
+  void Flush(std::deque<LocalKey>& keys);
+  bool Holding() const { return !held_.empty(); }
+
+ private:
+  // Decodes the key at the front of held_; false while it is incomplete.
+  bool DecodeOne(std::deque<LocalKey>& keys);
+  bool DecodeEscape(std::deque<LocalKey>& keys);
+  bool DecodeUtf8(std::deque<LocalKey>& keys);
+
+  std::string held_;
+};
+
+}  // namespace aph

@@ -1,0 +1,218 @@
+#include "platform/local_console.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/key_decoder.h"
+#include "platform/local_keyboard.h"
+#include "platform/local_screen.h"
+#include "platform/screen_renderer.h"
+
+namespace aph {
+namespace {
+
+constexpr char kEnterScreen[] = "\x1b[?1049h";
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// A terminal sends a key's sequence in one go; an ESC with nothing after it
+// for this long was the Esc key.
+constexpr double kLoneEscSeconds = 0.05;
+
+double SecondsSince(double then) {
+  const double elapsed = TheClock().Now().secondsSinceMidnight - then;
+  return elapsed < 0 ? elapsed + 86400 : elapsed;
+}
+
+// The sysop's keys, read from the console terminal as they come.
+class HostKeyboard final : public LocalKeyboard {
+ public:
+  explicit HostKeyboard(int fd) : fd_(fd) {}
+
+  void Pump() override {
+    char bytes[256];
+    while (fd_ >= 0) {
+      const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+      if (n > 0) {
+        decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), Buffer());
+        lastByte_ = TheClock().Now().secondsSinceMidnight;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        // Nothing more for now; a terminal that is gone (EIO) is not watched
+        // again, or every wait would wake at once.
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) fd_ = -1;
+        break;
+      }
+    }
+    if (decoder_.Holding() && SecondsSince(lastByte_) >= kLoneEscSeconds) {
+      decoder_.Flush(Buffer());
+    }
+  }
+
+  int WaitHandle() const override { return fd_; }
+
+  double SecondsToHeldKey() const override {
+    if (!decoder_.Holding()) return -1;
+    return std::max(0.0, kLoneEscSeconds - SecondsSince(lastByte_));
+  }
+
+  // Half a sequence from before the shell ran means nothing now.
+  void ForgetHeld() { decoder_ = KeyDecoder(); }
+
+ private:
+  int fd_;
+  KeyDecoder decoder_;
+  double lastByte_ = 0;
+};
+
+struct Console {
+  Console(int handle, const termios& modes)
+      : fd(handle), found(modes), writer(handle), keyboard(handle) {}
+  int fd;
+  termios found;
+  ScreenWriter writer;
+  HostKeyboard keyboard;
+};
+
+Console* console = nullptr;
+
+// What the signal path may touch: plain data, set before raw mode starts.
+int signalFd = -1;
+termios signalFound;
+volatile std::sig_atomic_t rawActive = 0;
+
+bool SameDevice(const struct stat& a, const struct stat& b) {
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+bool IsCallerLine(std::string_view callerLine) {
+  if (callerLine == "stdio") return true;
+  if (callerLine.empty()) return false;
+  struct stat line {};
+  struct stat out {};
+  return stat(std::string(callerLine).c_str(), &line) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+         SameDevice(line, out);
+}
+
+int OpenDevice(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
+
+// The console's own handle (never standard output's, whose modes the door
+// leaves alone), or -1 when there is no console terminal.
+int OpenConsoleTerminal(std::string_view callerLine) {
+  const char* named = std::getenv("APHORIUM_CONSOLE");
+  int fd = -1;
+  if (named && *named) {
+    if (std::string_view(named) == "none") return -1;
+    fd = OpenDevice(named);
+  } else {
+    if (!isatty(STDOUT_FILENO) || IsCallerLine(callerLine)) return -1;
+    const char* path = ttyname(STDOUT_FILENO);
+    fd = OpenDevice(path ? path : "/dev/tty");
+    struct stat mine {};
+    struct stat out {};
+    if (fd >= 0 &&
+        !(fstat(fd, &mine) == 0 && fstat(STDOUT_FILENO, &out) == 0 && SameDevice(mine, out))) {
+      close(fd);
+      return -1;
+    }
+  }
+  if (fd >= 0 && !isatty(fd)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void SetNonBlocking(int fd, bool on) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+// Every key reaches the door as typed: no line editing, no echo, and ^C, ^S
+// and ^Z are keys, not signals or flow control.
+void EnterRaw() {
+  rawActive = 1;  // from here on a signal puts back what was found
+  termios raw = console->found;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  SetNonBlocking(console->fd, true);
+  tcsetattr(console->fd, TCSANOW, &raw);
+  console->writer.Send(kEnterScreen);
+  console->writer.Invalidate();
+}
+
+void LeaveRaw() {
+  rawActive = 0;
+  console->writer.Send(kLeaveScreen);
+  tcsetattr(console->fd, TCSANOW, &console->found);
+  SetNonBlocking(console->fd, false);
+}
+
+void CloseAtExit() { CloseLocalConsole(); }
+
+}  // namespace
+
+void OpenLocalConsole(std::string_view callerLine) {
+  if (console) return;
+  const int fd = OpenConsoleTerminal(callerLine);
+  if (fd < 0) return;
+  termios found;
+  if (tcgetattr(fd, &found) != 0) {
+    close(fd);
+    return;
+  }
+  console = new Console(fd, found);
+  signalFd = fd;
+  signalFound = found;
+  static bool hooked = false;
+  if (!hooked) hooked = std::atexit(CloseAtExit) == 0;
+  EnterRaw();
+  InstallKeyboard(&console->keyboard);
+}
+
+void RenderLocalScreen() {
+  if (console && rawActive) console->writer.Draw(TheLocalScreen());
+}
+
+void CloseLocalConsole() {
+  if (!console) return;
+  if (rawActive) LeaveRaw();
+  InstallKeyboard(nullptr);
+  close(console->fd);
+  signalFd = -1;
+  delete console;
+  console = nullptr;
+}
+
+void RestoreLocalConsoleFromSignal() {
+  if (!rawActive) return;
+  rawActive = 0;
+  tcsetattr(signalFd, TCSANOW, &signalFound);
+  [[maybe_unused]] const ssize_t ignored = ::write(signalFd, kLeaveScreen, sizeof kLeaveScreen - 1);
+}
+
+void SuspendLocalConsole() {
+  if (console && rawActive) LeaveRaw();
+}
+
+void ResumeLocalConsole() {
+  if (!console || rawActive) return;
+  console->keyboard.ForgetHeld();
+  EnterRaw();
+}
+
+int LocalConsoleHandle() { return console ? console->fd : -1; }
+
+}  // namespace aph

@@ -1,0 +1,293 @@
+#include "platform/local_screen.h"
+
+#include <algorithm>
+
+namespace aph {
+namespace {
+
+// ANSI colour numbers in PC order: ANSI counts red before blue, the PC blue first.
+constexpr unsigned char kPcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr int kLargestParameter = 9999;
+
+int AtLeastOne(int value) { return value < 1 ? 1 : value; }
+
+}  // namespace
+
+LocalScreen::LocalScreen() = default;
+
+const ScreenCell& LocalScreen::Cell(int row, int column) const {
+  static const ScreenCell outside;
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return outside;
+  return cells_[row - 1][column - 1];
+}
+
+std::string LocalScreen::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) {
+    text += static_cast<char>(Cell(row, column).code);
+  }
+  return text;
+}
+
+void LocalScreen::SetColour(int fore, int back) {
+  SetAttribute(static_cast<unsigned char>((fore & 15) | ((back & 7) << 4) | (fore & 16 ? 128 : 0)));
+}
+
+void LocalScreen::SetAttribute(unsigned char attribute) {
+  attribute_ = attribute;
+  Changed();
+}
+
+void LocalScreen::Locate(int row, int column) {
+  row_ = std::clamp(row, 1, kRows);
+  column_ = std::clamp(column, 1, kColumns);
+  Changed();
+}
+
+void LocalScreen::ShowCursor(bool visible) {
+  cursorVisible_ = visible;
+  Changed();
+}
+
+void LocalScreen::SetWindow(int top, int bottom) {
+  windowTop_ = std::clamp(top, 1, kRows);
+  windowBottom_ = std::clamp(bottom, windowTop_, kRows);
+  Changed();
+}
+
+void LocalScreen::Clear() {
+  for (int row = windowTop_; row <= windowBottom_; ++row) Blank(row, 1, kColumns, attribute_);
+  row_ = windowTop_;
+  column_ = 1;
+  Changed();
+}
+
+void LocalScreen::Print(std::string_view text) {
+  for (char c : text) PutGlyph(static_cast<unsigned char>(c), attribute_);
+  Changed();
+}
+
+void LocalScreen::NewLine() {
+  column_ = 1;
+  LineFeed(attribute_);
+  Changed();
+}
+
+void LocalScreen::WriteCell(int row, int column, unsigned char code, unsigned char attribute) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
+  cells_[row - 1][column - 1] = {code, attribute};
+  Changed();
+}
+
+void LocalScreen::Beep() {
+  ++beeps_;
+  Changed();
+}
+
+void LocalScreen::ConsoleDeviceWrite(std::string_view bytes) {
+  for (char c : bytes) ConsoleByte(static_cast<unsigned char>(c));
+  if (!bytes.empty()) Changed();
+}
+
+void LocalScreen::PutGlyph(unsigned char code, unsigned char attribute) {
+  cells_[row_ - 1][column_ - 1] = {code, attribute};
+  if (column_ < kColumns) {
+    ++column_;
+  } else {
+    column_ = 1;
+    LineFeed(attribute);
+  }
+}
+
+void LocalScreen::LineFeed(unsigned char fill) {
+  if (row_ == windowBottom_) {
+    ScrollUp(windowTop_, windowBottom_, fill);
+  } else if (row_ < kRows) {
+    ++row_;
+  } else {
+    ScrollUp(1, kRows, fill);
+  }
+}
+
+void LocalScreen::ScrollUp(int top, int bottom, unsigned char fill) {
+  for (int row = top; row < bottom; ++row) {
+    std::copy(std::begin(cells_[row]), std::end(cells_[row]), std::begin(cells_[row - 1]));
+  }
+  Blank(bottom, 1, kColumns, fill);
+}
+
+void LocalScreen::Blank(int row, int fromColumn, int toColumn, unsigned char attribute) {
+  for (int column = fromColumn; column <= toColumn; ++column) {
+    cells_[row - 1][column - 1] = {' ', attribute};
+  }
+}
+
+void LocalScreen::ConsoleByte(unsigned char byte) {
+  switch (ansiState_) {
+    case AnsiState::kText:
+      if (byte < 32) {
+        ConsoleControl(byte);
+      } else {
+        PutGlyph(byte, ansiAttribute_);
+      }
+      return;
+    case AnsiState::kEscape:
+      if (byte == '[') {
+        StartSequence();
+      } else if (byte < 32) {
+        ansiState_ = AnsiState::kText;
+        ConsoleControl(byte);
+      } else {
+        // A two-byte escape that ANSI.SYS does not know: swallowed whole.
+        ansiState_ = AnsiState::kText;
+      }
+      return;
+    case AnsiState::kCsi:
+      CsiByte(byte);
+      return;
+    case AnsiState::kCsiQuoted:
+      // Key reassignment strings (ESC [ 0;59;"dir";13 p) may hold anything.
+      if (byte == '"') ansiState_ = AnsiState::kCsi;
+      return;
+  }
+}
+
+void LocalScreen::ConsoleControl(unsigned char byte) {
+  switch (byte) {
+    case 7:
+      ++beeps_;
+      break;
+    case 8:
+      if (column_ > 1) --column_;
+      break;
+    case 9:
+      do {
+        PutGlyph(' ', ansiAttribute_);
+      } while ((column_ - 1) % 8 != 0);
+      break;
+    case 10:
+      LineFeed(ansiAttribute_);
+      break;
+    case 13:
+      column_ = 1;
+      break;
+    case 27:
+      ansiState_ = AnsiState::kEscape;
+      break;
+    default:
+      PutGlyph(byte, ansiAttribute_);
+  }
+}
+
+void LocalScreen::StartSequence() {
+  ansiState_ = AnsiState::kCsi;
+  parameters_[0] = 0;
+  parameterCount_ = 1;
+  sequenceUnknown_ = false;
+}
+
+void LocalScreen::CsiByte(unsigned char byte) {
+  if (byte >= '0' && byte <= '9') {
+    int& parameter = parameters_[parameterCount_ - 1];
+    parameter = std::min(parameter * 10 + (byte - '0'), kLargestParameter);
+  } else if (byte == ';') {
+    if (parameterCount_ < kMaxParameters) {
+      parameters_[parameterCount_++] = 0;
+    } else {
+      parameters_[parameterCount_ - 1] = 0;
+    }
+  } else if (byte == '"') {
+    ansiState_ = AnsiState::kCsiQuoted;
+  } else if ((byte >= 0x20 && byte <= 0x2f) || (byte >= 0x3a && byte <= 0x3f)) {
+    // Intermediates and private markers (ESC [ ? 7 h, ESC [ = 3 h) select modes
+    // that an 80 x 25 colour screen keeps as they are.
+    sequenceUnknown_ = true;
+  } else if (byte >= 0x40 && byte <= 0x7e) {
+    ansiState_ = AnsiState::kText;
+    if (!sequenceUnknown_) RunCsi(byte);
+  } else if (byte == 27) {
+    ansiState_ = AnsiState::kEscape;
+  } else if (byte != 0x7f) {
+    // A broken sequence ends here; the byte is text again.
+    ansiState_ = AnsiState::kText;
+    ConsoleByte(byte);
+  }
+}
+
+void LocalScreen::RunCsi(unsigned char final) {
+  const int first = parameters_[0];
+  switch (final) {
+    case 'H':
+    case 'f':
+      row_ = std::clamp(AtLeastOne(first), 1, kRows);
+      column_ = std::clamp(AtLeastOne(parameterCount_ > 1 ? parameters_[1] : 0), 1, kColumns);
+      break;
+    case 'A':
+      row_ = std::max(1, row_ - AtLeastOne(first));
+      break;
+    case 'B':
+      row_ = std::min(kRows, row_ + AtLeastOne(first));
+      break;
+    case 'C':
+      column_ = std::min(kColumns, column_ + AtLeastOne(first));
+      break;
+    case 'D':
+      column_ = std::max(1, column_ - AtLeastOne(first));
+      break;
+    case 'J':
+      if (first == 2) {
+        for (int row = 1; row <= kRows; ++row) Blank(row, 1, kColumns, ansiAttribute_);
+        row_ = 1;
+        column_ = 1;
+      }
+      break;
+    case 'K':
+      Blank(row_, column_, kColumns, ansiAttribute_);
+      break;
+    case 'm':
+      SelectGraphicRendition();
+      break;
+    case 's':
+      savedRow_ = row_;
+      savedColumn_ = column_;
+      break;
+    case 'u':
+      row_ = savedRow_;
+      column_ = savedColumn_;
+      break;
+    default:
+      break;
+  }
+}
+
+void LocalScreen::SelectGraphicRendition() {
+  for (int i = 0; i < parameterCount_; ++i) {
+    const int p = parameters_[i];
+    const int fore = ansiAttribute_ & 7;
+    const int back = (ansiAttribute_ >> 4) & 7;
+    if (p == 0) {
+      ansiAttribute_ = 7;
+    } else if (p == 1) {
+      ansiAttribute_ |= 8;
+    } else if (p == 5) {
+      ansiAttribute_ |= 128;
+    } else if (p == 7) {
+      ansiAttribute_ = static_cast<unsigned char>((ansiAttribute_ & 0x88) | (fore << 4) | back);
+    } else if (p == 8) {
+      ansiAttribute_ = static_cast<unsigned char>((ansiAttribute_ & 0xf0) | back);
+    } else if (p >= 30 && p <= 37) {
+      ansiAttribute_ = static_cast<unsigned char>((ansiAttribute_ & ~7) | kPcColourOfAnsi[p - 30]);
+    } else if (p >= 40 && p <= 47) {
+      ansiAttribute_ =
+          static_cast<unsigned char>((ansiAttribute_ & ~0x70) | (kPcColourOfAnsi[p - 40] << 4));
+    }
+  }
+}
+
+LocalScreen& TheLocalScreen() {
+  static LocalScreen screen;
+  return screen;
+}
+
+}  // namespace aph

@@ -1,0 +1,140 @@
+#include "platform/screen_renderer.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/cp437.h"
+
+namespace aph {
+namespace {
+
+// PC colour numbers in ANSI order: the PC counts blue before red.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// How long a terminal that takes no more output may hold up the door; past
+// that the frame is dropped and the next one repaints.
+constexpr int kStalledTerminalMs = 200;
+
+std::string ColourOf(unsigned char attribute) {
+  const int fore = attribute & 15;
+  std::string sgr = "\x1b[0;";
+  if (attribute & 128) sgr += "5;";
+  sgr += std::to_string((fore >= 8 ? 90 : 30) + kAnsiOfPc[fore & 7]);
+  sgr += ';';
+  sgr += std::to_string(40 + kAnsiOfPc[(attribute >> 4) & 7]);
+  sgr += 'm';
+  return sgr;
+}
+
+std::string MoveTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+}
+
+TerminalSize SizeOf(int fd) {
+  winsize size{};
+  TerminalSize result;
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    result.rows = size.ws_row;
+    result.columns = size.ws_col;
+  }
+  return result;
+}
+
+}  // namespace
+
+ScreenFrame ScreenFrame::Of(const LocalScreen& screen) {
+  ScreenFrame frame;
+  for (int row = 1; row <= LocalScreen::kRows; ++row) {
+    for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+      frame.cells[row - 1][column - 1] = screen.Cell(row, column);
+    }
+  }
+  frame.row = screen.CursorRow();
+  frame.column = screen.CursorColumn();
+  frame.cursorVisible = screen.CursorVisible();
+  frame.beeps = screen.BeepCount();
+  return frame;
+}
+
+std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, TerminalSize size,
+                        bool repaint) {
+  std::string out;
+  size.rows = std::max(size.rows, 1);
+  size.columns = std::max(size.columns, 1);
+  bool placeKnown = !repaint;
+  int atRow = std::min(before.row, size.rows);
+  int atColumn = std::min(before.column, size.columns);
+  std::optional<unsigned char> colour;
+  if (repaint) out += "\x1b[0m\x1b[2J";
+
+  const int rows = std::min(LocalScreen::kRows, size.rows);
+  const int columns = std::min(LocalScreen::kColumns, size.columns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const ScreenCell& cell = now.cells[row - 1][column - 1];
+      if (!repaint && cell == before.cells[row - 1][column - 1]) continue;
+      if (!placeKnown || atRow != row || atColumn != column) out += MoveTo(row, column);
+      if (colour != cell.attribute) {
+        out += ColourOf(cell.attribute);
+        colour = cell.attribute;
+      }
+      out += Cp437Glyph(cell.code);
+      // After the last column the terminal holds the cursor there, waiting
+      // to wrap; where the next glyph goes is then its own business.
+      placeKnown = column < size.columns;
+      atRow = row;
+      atColumn = column + 1;
+    }
+  }
+
+  const int cursorRow = std::min(now.row, size.rows);
+  const int cursorColumn = std::min(now.column, size.columns);
+  if (!placeKnown || atRow != cursorRow || atColumn != cursorColumn) {
+    out += MoveTo(cursorRow, cursorColumn);
+  }
+  if (repaint || now.cursorVisible != before.cursorVisible) {
+    out += now.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  }
+  for (int beep = before.beeps; beep < now.beeps; ++beep) out += '\a';
+  return out;
+}
+
+void ScreenWriter::Draw(const LocalScreen& screen) {
+  if (gone_) return;
+  const TerminalSize size = SizeOf(fd_);
+  if (size != size_) {
+    size_ = size;
+    repaint_ = true;
+  }
+  if (!repaint_ && screen.Generation() == generation_) return;
+  const ScreenFrame now = ScreenFrame::Of(screen);
+  const std::string bytes = RenderFrame(shown_ ? *shown_ : now, now, size_, repaint_);
+  shown_ = now;
+  generation_ = screen.Generation();
+  repaint_ = false;
+  Send(bytes);
+}
+
+void ScreenWriter::Send(std::string_view bytes) {
+  while (!bytes.empty() && !gone_) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd_, POLLOUT, 0};
+      if (poll(&writable, 1, kStalledTerminalMs) <= 0) break;
+    } else {
+      gone_ = true;
+    }
+  }
+  // What the terminal shows now is anybody's guess.
+  if (!bytes.empty()) repaint_ = true;
+}
+
+}  // namespace aph

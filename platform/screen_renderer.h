@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/local_screen.h"
+
+namespace aph {
+
+// What a terminal shows of the local screen.
+struct ScreenFrame {
+  ScreenCell cells[LocalScreen::kRows][LocalScreen::kColumns];
+  int row = 1;
+  int column = 1;
+  bool cursorVisible = true;
+  int beeps = 0;  // rung so far
+
+  static ScreenFrame Of(const LocalScreen& screen);
+};
+
+struct TerminalSize {
+  int rows = LocalScreen::kRows;
+  int columns = LocalScreen::kColumns;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// The bytes that turn an xterm-compatible terminal of `size` showing `before`
+// into one showing `now`: changed cells only, code page 437 as UTF-8, moves
+// and colour changes only where needed, a BEL for each new beep. With
+// `repaint` the terminal's content is unknown, so it is cleared and every cell
+// drawn. Cells beyond a small terminal's edge are left out.
+std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, TerminalSize size,
+                        bool repaint);
+
+// Sends frames to a terminal's handle; the one place that writes to it.
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(int fd) : fd_(fd) {}
+
+  // Draws the screen if it or the terminal's size changed since the last time.
+  void Draw(const LocalScreen& screen);
+  // Something else wrote to the terminal: the next Draw repaints it whole.
+  void Invalidate() { repaint_ = true; }
+  // Sends the bytes whole. A terminal that stalls longer than a moment loses
+  // the rest (the next Draw repaints); one that fails is taken as gone.
+  void Send(std::string_view bytes);
+
+ private:
+  int fd_;
+  bool gone_ = false;
+  bool repaint_ = true;
+  std::optional<ScreenFrame> shown_;
+  std::uint64_t generation_ = 0;
+  TerminalSize size_;
+};
+
+}  // namespace aph

@@ -1,0 +1,232 @@
+#include "platform/local_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/local_keyboard.h"
+#include "platform/local_screen.h"
+#include "platform/screen_renderer.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph {
+namespace {
+
+const std::string kEnterScreen = "\x1b[?1049h";
+const std::string kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+std::string Repaint(TerminalSize size = {}) {
+  const ScreenFrame frame = ScreenFrame::Of(TheLocalScreen());
+  return RenderFrame(frame, frame, size, true);
+}
+
+// The sysop's terminal is the slave of a pty; the test watches at the master.
+class LocalConsoleTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    test::TempDirTest::SetUp();
+    TheLocalScreen() = LocalScreen();
+    slave_ = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    ASSERT_EQ(tcgetattr(slave_, &found_), 0);
+    setenv("APHORIUM_CONSOLE", pty_.SlavePath().c_str(), 1);
+  }
+  void TearDown() override {
+    CloseLocalConsole();
+    unsetenv("APHORIUM_CONSOLE");
+    close(slave_);
+    test::TempDirTest::TearDown();
+  }
+
+  termios Modes() {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  std::string Shown(size_t count) { return pty_.Receive(count, 2000); }
+  bool ShowsNothingMore() { return pty_.Receive(1, 50).empty(); }
+  void WaitForKeys(size_t count) {
+    for (int tries = 0; tries < 100 && TheKeyboard().Buffer().size() < count; ++tries) {
+      pollfd typed{TheKeyboard().WaitHandle(), POLLIN, 0};
+      poll(&typed, 1, 20);
+      TheKeyboard().Pump();
+    }
+  }
+
+  test::PtyPair pty_;
+  int slave_ = -1;
+  termios found_{};
+};
+
+TEST_F(LocalConsoleTest, OpensRawOnTheAlternateScreenAndPutsEverythingBack) {
+  OpenLocalConsole("");
+  ASSERT_GE(LocalConsoleHandle(), 0);
+  EXPECT_EQ(TheKeyboard().WaitHandle(), LocalConsoleHandle());
+  EXPECT_EQ(Shown(kEnterScreen.size()), kEnterScreen);
+  const termios raw = Modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+
+  CloseLocalConsole();
+  EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
+  EXPECT_TRUE(SameModes(Modes(), found_));
+  EXPECT_EQ(TheKeyboard().WaitHandle(), -1);
+  EXPECT_EQ(LocalConsoleHandle(), -1);
+  CloseLocalConsole();
+  EXPECT_TRUE(ShowsNothingMore());
+}
+
+TEST_F(LocalConsoleTest, KeysTypedAtTheConsoleReachTheKeyBuffer) {
+  OpenLocalConsole("");
+  pty_.Send("\x1bOPa\x7f\x1b[A");
+  WaitForKeys(4);
+  const std::deque<LocalKey> expected = {
+      {0, scan::kF1, 0}, {'a', 0, 0}, {8, 0, 0}, {0, scan::kUp, 0}};
+  EXPECT_EQ(TheKeyboard().Buffer(), expected);
+}
+
+TEST_F(LocalConsoleTest, LoneEscCountsOnceTheRestOfASequenceIsOverdue) {
+  test::FakeClock clock;
+  OpenLocalConsole("");
+  EXPECT_LT(TheKeyboard().SecondsToHeldKey(), 0);
+  pty_.Send("\x1b");
+  pollfd typed{TheKeyboard().WaitHandle(), POLLIN, 0};
+  ASSERT_EQ(poll(&typed, 1, 2000), 1);
+  TheKeyboard().Pump();
+  EXPECT_TRUE(TheKeyboard().Buffer().empty());
+  EXPECT_GT(TheKeyboard().SecondsToHeldKey(), 0);
+  EXPECT_LE(TheKeyboard().SecondsToHeldKey(), 0.05);
+  clock.Advance(0.06);
+  EXPECT_EQ(TheKeyboard().SecondsToHeldKey(), 0);
+  TheKeyboard().Pump();
+  const std::deque<LocalKey> esc = {{27, 0, 0}};
+  EXPECT_EQ(TheKeyboard().Buffer(), esc);
+}
+
+TEST_F(LocalConsoleTest, RendersWholeFirstThenOnlyChanges) {
+  OpenLocalConsole("");
+  Shown(kEnterScreen.size());
+  RenderLocalScreen();
+  const std::string whole = Repaint();
+  EXPECT_EQ(Shown(whole.size()), whole);
+  RenderLocalScreen();
+  EXPECT_TRUE(ShowsNothingMore());
+  TheLocalScreen().Print("Hi");
+  RenderLocalScreen();
+  const std::string change = "\x1b[0;37;40mHi";
+  EXPECT_EQ(Shown(change.size()), change);
+}
+
+TEST_F(LocalConsoleTest, SmallOrResizedTerminalIsRepaintedClipped) {
+  OpenLocalConsole("");
+  Shown(kEnterScreen.size());
+  RenderLocalScreen();
+  Shown(Repaint().size());
+  winsize small{};
+  small.ws_row = 10;
+  small.ws_col = 40;
+  ASSERT_EQ(ioctl(pty_.Master(), TIOCSWINSZ, &small), 0);
+  TheLocalScreen().Locate(25, 80);
+  RenderLocalScreen();
+  const std::string clipped = Repaint({10, 40});
+  EXPECT_EQ(Shown(clipped.size()), clipped);
+  EXPECT_EQ(clipped.find("\x1b[11;"), std::string::npos);
+}
+
+TEST_F(LocalConsoleTest, SignalPathRestoresAndNothingIsDrawnAfter) {
+  OpenLocalConsole("");
+  Shown(kEnterScreen.size());
+  RestoreLocalConsoleFromSignal();
+  EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
+  EXPECT_TRUE(SameModes(Modes(), found_));
+  TheLocalScreen().Print("late");
+  RenderLocalScreen();
+  CloseLocalConsole();
+  EXPECT_TRUE(ShowsNothingMore());
+}
+
+TEST_F(LocalConsoleTest, ShellGetsTheTerminalAsFoundAndTheScreenComesBackWhole) {
+  OpenLocalConsole("");
+  Shown(kEnterScreen.size());
+  RenderLocalScreen();
+  Shown(Repaint().size());
+  SuspendLocalConsole();
+  EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
+  EXPECT_TRUE(SameModes(Modes(), found_));
+  EXPECT_EQ(fcntl(LocalConsoleHandle(), F_GETFL) & O_NONBLOCK, 0);
+  ResumeLocalConsole();
+  EXPECT_EQ(Shown(kEnterScreen.size()), kEnterScreen);
+  EXPECT_EQ(Modes().c_lflag & ICANON, 0u);
+  RenderLocalScreen();
+  const std::string whole = Repaint();
+  EXPECT_EQ(Shown(whole.size()), whole);
+}
+
+TEST_F(LocalConsoleTest, NoneMeansNoScreenAndNoKeys) {
+  setenv("APHORIUM_CONSOLE", "none", 1);
+  OpenLocalConsole("");
+  EXPECT_EQ(LocalConsoleHandle(), -1);
+  EXPECT_EQ(TheKeyboard().WaitHandle(), -1);
+  RenderLocalScreen();
+  EXPECT_TRUE(ShowsNothingMore());
+}
+
+TEST_F(LocalConsoleTest, ADeviceThatIsNoTerminalGetsNoEscapeSequences) {
+  WriteFile("CONSOLE.TXT", "");
+  setenv("APHORIUM_CONSOLE", (Dir() + "/CONSOLE.TXT").c_str(), 1);
+  OpenLocalConsole("");
+  EXPECT_EQ(LocalConsoleHandle(), -1);
+  TheLocalScreen().Print("text");
+  RenderLocalScreen();
+  CloseLocalConsole();
+  EXPECT_EQ(ReadFile("CONSOLE.TXT"), "");
+}
+
+TEST_F(LocalConsoleTest, StandardOutputIsTheConsoleUnlessItIsTheCallersLine) {
+  unsetenv("APHORIUM_CONSOLE");
+  test::PtyPair other;
+  struct Case {
+    std::string callerLine;
+    bool console;
+  };
+  const Case cases[] = {
+      {"", true}, {other.SlavePath(), true}, {"stdio", false}, {pty_.SlavePath(), false}};
+  std::fflush(stdout);
+  const int savedOut = dup(STDOUT_FILENO);
+  for (const Case& c : cases) {
+    dup2(slave_, STDOUT_FILENO);
+    OpenLocalConsole(c.callerLine);
+    const bool opened = LocalConsoleHandle() >= 0;
+    CloseLocalConsole();
+    dup2(savedOut, STDOUT_FILENO);
+    EXPECT_EQ(opened, c.console) << "caller's line '" << c.callerLine << "'";
+  }
+  WriteFile("OUT.TXT", "");
+  const int file = open("OUT.TXT", O_WRONLY);
+  dup2(file, STDOUT_FILENO);
+  OpenLocalConsole("");
+  const bool opened = LocalConsoleHandle() >= 0;
+  CloseLocalConsole();
+  dup2(savedOut, STDOUT_FILENO);
+  close(file);
+  close(savedOut);
+  EXPECT_FALSE(opened) << "standard output to a file";
+  EXPECT_EQ(ReadFile("OUT.TXT"), "");
+}
+
+}  // namespace
+}  // namespace aph
