@@ -68,6 +68,7 @@ void ServeTrappedKeys() {
 
 bool CallerGone() {
   const FrameworkState& state = Framework();
+  if (state.CallerGoneServed) return false;
   if (state.KeyTrapsEnabled && EndSignalled()) return true;
   return state.CarrierEventArmed && Session().LocalMode == 0 && TheSerialKit().CarrierLost();
 }

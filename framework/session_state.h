@@ -41,6 +41,8 @@ struct FrameworkState {
   bool StatusTimerRunning = false;
   double StatusTimerMark = 0;  // seconds since midnight of the last refresh
   bool CarrierEventArmed = false;
+  // The caller is gone and that is being served: it is not served twice.
+  bool CallerGoneServed = false;
   // Trapped presses taken out of the key buffer, served in order; a press of
   // a key whose handler is still running waits here until it returns.
   std::deque<LocalKey> TrappedKeys;

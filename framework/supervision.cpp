@@ -57,6 +57,7 @@ void Supervise(double activityMark) {
 }
 
 void CarrierLostExit() {
+  Framework().CallerGoneServed = true;
   try {
     const SessionInfo& session = Session();
     if (session.LocalDisplayOn == -1) {
