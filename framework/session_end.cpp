@@ -93,7 +93,7 @@ void EndSession(std::string_view endMode) {
     try {
       WriteDropFile();
     } catch (const Failure& failure) {
-      ReportTrap(failure, 0);
+      ReportTrap(failure, kEndSessionLocation);
     }
     if (session.HangUpAtExit == 1) LogOff();
     if (Framework().PendingFailure) LogPendingFailure(*Framework().PendingFailure);
