@@ -1,0 +1,216 @@
+#include "framework/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dropfile/session_info.h"
+#include "framework/session_state.h"
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/local_screen.h"
+#include "tests/support/door_session.h"
+
+namespace aph {
+namespace {
+
+class StartUpTest : public test::DoorSessionTest {
+ protected:
+  void SetUp() override {
+    DoorSessionTest::SetUp();
+    for (const char* name : {"IRQ", "PCBDRIVE", "PCBDIR"}) unsetenv(name);
+    WriteFile("DOOR.SYS", DoorSysText());
+  }
+  void TearDown() override {
+    for (const char* name : {"IRQ", "PCBDRIVE", "PCBDIR"}) unsetenv(name);
+    DoorSessionTest::TearDown();
+  }
+
+  void Configure(const std::string& dropFileLine,
+                 const std::string& rest = "Test BBS\r\nJo\r\nSmith\r\n") {
+    WriteFile("PITHOS.CNF", dropFileLine + "\r\n" + rest);
+  }
+};
+
+struct TailCase {
+  const char* name;
+  const char* tail;
+  const char* irqVariable;  // nullptr: unset
+  int comIrq;
+};
+
+class CommandTails : public StartUpTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(CommandTails, GiveTheConfigurationAndTheIrq) {
+  if (GetParam().irqVariable != nullptr) setenv("IRQ", GetParam().irqVariable, 1);
+  Configure("DOOR.SYS");
+  StartSession(GetParam().tail);
+  EXPECT_EQ(Framework().ComIrq, GetParam().comIrq);
+  ASSERT_EQ(serial_.Opens().size(), 1u);
+  EXPECT_EQ(serial_.Opens()[0], (test::FakeSerial::OpenCall{1, GetParam().comIrq, 8, 0, 0, 3}));
+  EXPECT_EQ(Session().BbsName, "Test BBS");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandTails,
+    ::testing::Values(TailCase{"PathAlone", "PITHOS.CNF", nullptr, 0},
+                      TailCase{"IrqDigit", "PITHOS.CNF /5", nullptr, 5},
+                      TailCase{"IrqFromTheEnvironment", "PITHOS.CNF /%IRQ%", "7", 7},
+                      TailCase{"IrqVariableUnset", "PITHOS.CNF /%irq%", nullptr, 0},
+                      TailCase{"NotADigit", "PITHOS.CNF /X", nullptr, 0},
+                      TailCase{"OneCharacterOnly", "PITHOS.CNF /12", nullptr, 1},
+                      TailCase{"LowerCaseAndBlanks", "  pithos.cnf   /3 ", nullptr, 3}),
+    test::CaseName());
+
+TEST_F(StartUpTest, CommandTailJoinsTheArguments) {
+  char program[] = "PITHOS", path[] = "PITHOS.CNF", irq[] = "/5";
+  char* argv[] = {program, path, irq};
+  EXPECT_EQ(CommandTail(3, argv), "PITHOS.CNF /5");
+  EXPECT_EQ(CommandTail(1, argv), "");
+}
+
+TEST_F(StartUpTest, EmptyTailShowsTheBannerAndTouchesNothing) {
+  std::filesystem::remove("DOOR.SYS");
+  EXPECT_THROW(StartSession("   "), ProgramEnd);
+  const LocalScreen& screen = TheLocalScreen();
+  EXPECT_EQ(screen.RowText(20).substr(19, 41), "No Configuration file has been specified!");
+  EXPECT_EQ(screen.Cell(8, 19).code, ' ');
+  int blocks = 0;
+  for (int row = 8; row <= 15; ++row) {
+    for (int column = 20; column <= 67; ++column) blocks += screen.Cell(row, column).code == 219;
+  }
+  EXPECT_GT(blocks, 100);
+  EXPECT_EQ(screen.BeepCount(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(Dir()));
+  EXPECT_TRUE(serial_.Opens().empty());
+  EXPECT_TRUE(serial_.Writes().empty());
+}
+
+struct PathCase {
+  const char* name;
+  const char* line;
+  const char* pcbDrive;
+  const char* pcbDir;
+  const char* path;
+};
+
+class DropFilePaths : public StartUpTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(DropFilePaths, AreUpperCasedBeforeTheSubstitutions) {
+  if (GetParam().pcbDrive != nullptr) setenv("PCBDRIVE", GetParam().pcbDrive, 1);
+  if (GetParam().pcbDir != nullptr) setenv("PCBDIR", GetParam().pcbDir, 1);
+  Configure(GetParam().line);
+  try {
+    StartSession("PITHOS.CNF");
+  } catch (const ProgramEnd&) {
+  }
+  EXPECT_EQ(Session().DropFilePath, GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DropFilePaths,
+    ::testing::Values(PathCase{"DriveInsertedAsSet", "  %pcbdrive%\\pcb\\pcboard.sys ",
+                               "d:", nullptr, "d:\\PCB\\PCBOARD.SYS"},
+                      PathCase{"DriveThenDirectory", "%PCBDRIVE%%PCBDIR%PCBOARD.SYS",
+                               "C:", "\\PCB\\", "C:\\PCB\\PCBOARD.SYS"},
+                      PathCase{"UnsetVariablesInsertNothing", "%PCBDRIVE%%PCBDIR%DOOR.SYS", nullptr,
+                               nullptr, "DOOR.SYS"},
+                      PathCase{"SecondTokenStays", "%PCBDIR%%PCBDIR%DOOR.SYS", nullptr, "x",
+                               "x%PCBDIR%DOOR.SYS"}),
+    test::CaseName());
+
+TEST_F(StartUpTest, ConfigurationNamesAreTrimmed) {
+  Configure("DOOR.SYS", "  Test BBS  \r\n  Jo \r\n Smith  \r\nignored\r\n");
+  StartSession("PITHOS.CNF");
+  EXPECT_EQ(Session().BbsName, "Test BBS");
+  EXPECT_EQ(Session().SysopName, "Jo Smith");
+}
+
+TEST_F(StartUpTest, SetsTheClockMarksAndClearsBothScreens) {
+  Configure("DOOR.SYS");
+  Session().TimeAdjust = 9;
+  StartSession("PITHOS.CNF");
+  const FrameworkState& state = Framework();
+  EXPECT_EQ(Session().TimeAdjust, 0);
+  EXPECT_EQ(state.SessionStartMinute, 21 * 60 + 7);
+  EXPECT_TRUE(state.KeyTrapsEnabled);
+  EXPECT_TRUE(state.StatusTimerRunning);
+  EXPECT_TRUE(state.CarrierEventArmed);
+  EXPECT_EQ(Session().LocalMode, 0);
+  EXPECT_EQ(serial_.Writes(), std::vector<std::string>{"\x1b[1;37;40m\x1b[2J"});
+  EXPECT_EQ(Session().MinutesLeft, 45);
+  EXPECT_EQ(TheLocalScreen().Cell(24, 1).attribute, 0x4E);
+}
+
+TEST_F(StartUpTest, LocalSessionOpensNoPortAndSkipsTheProbe) {
+  WriteFile("DOOR.SYS", DoorSysText({{1, "COM0:"}}));
+  Configure("DOOR.SYS");
+  Session().AnsiDetected = 0;
+  StartSession("PITHOS.CNF");
+  DetectAnsi();
+  EXPECT_EQ(Session().LocalMode, 1);
+  EXPECT_EQ(Session().AnsiDetected, -1);
+  EXPECT_TRUE(serial_.Opens().empty());
+  EXPECT_TRUE(serial_.Writes().empty());
+  EXPECT_FALSE(Framework().CarrierEventArmed);
+}
+
+// Plays a terminal that answers the cursor-position request after a delay.
+class AnsweringClock final : public Clock {
+ public:
+  AnsweringClock(test::FakeClock& base, test::FakeSerial& line, double after, std::string answer)
+      : base_(base), line_(line), after_(after), answer_(std::move(answer)) {
+    InstallClock(this);
+  }
+  ~AnsweringClock() override { InstallClock(&base_); }
+
+  ClockReading Now() override { return base_.Now(); }
+  void Sleep(double seconds) override {
+    base_.Advance(seconds);
+    waited_ += seconds;
+    if (!answer_.empty() && waited_ >= after_) {
+      line_.QueueInput(answer_);
+      answer_.clear();
+    }
+  }
+
+ private:
+  test::FakeClock& base_;
+  test::FakeSerial& line_;
+  double after_;
+  std::string answer_;
+  double waited_ = 0;
+};
+
+struct ProbeCase {
+  const char* name;
+  const char* typedBefore;
+  double answerAfter;
+  const char* answer;
+  std::int16_t detected;
+};
+
+class AnsiProbe : public StartUpTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(AnsiProbe, LooksForTheBracketWithinTwoSeconds) {
+  Session().AnsiDetected = 0;
+  serial_.QueueInput(GetParam().typedBefore);
+  const AnsweringClock answering(clock_, serial_, GetParam().answerAfter, GetParam().answer);
+  DetectAnsi();
+  EXPECT_EQ(Session().AnsiDetected, GetParam().detected);
+  EXPECT_EQ(serial_.Writes(), std::vector<std::string>{"\x1b[6n"});
+  EXPECT_EQ(serial_.Unread(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnsiProbe,
+                         ::testing::Values(ProbeCase{"AnswerInTime", "", 1.0, "\x1b[12;40R", -1},
+                                           ProbeCase{"SilentTerminal", "", 9.0, "", 0},
+                                           ProbeCase{"TypedBeforeDoesNotCount", "[[[", 9.0, "", 0},
+                                           ProbeCase{"JunkBeforeTheAnswer", "", 0.5, "xy\x1b[1;1R",
+                                                     -1}),
+                         test::CaseName());
+
+}  // namespace
+}  // namespace aph
