@@ -1,0 +1,82 @@
+#include "door/add_quote.h"
+
+#include <array>
+#include <string>
+
+#include "common/record_append.h"
+#include "door/door_log.h"
+#include "door/door_trap.h"
+#include "dropfile/session_info.h"
+#include "framework/check_point.h"
+#include "framework/line_input.h"
+#include "framework/output.h"
+#include "framework/session_state.h"
+
+namespace aph {
+namespace {
+
+constexpr int kInstructionRow = 12;
+constexpr int kFirstLineRow = 13;
+constexpr int kDashRow = 16;
+constexpr int kThanksRow = 17;
+constexpr int kLastRow = 19;
+constexpr int kLineLength = 79;
+
+constexpr std::string_view kInstruction =
+    "Enter quote on lines below. Press <ENTER> to leave a line blank. 3 lines only!";
+
+// Only A to Z change, as the caller's name is stored.
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// The line as QUOTES.ADD keeps it. An empty line is one blank. A line of just
+// "+" would read back as a separator, and the format has no escape, so it
+// gets a trailing blank and stays text. Control codes are dropped: the line
+// editor takes none, but a sysop chat leaves its ESC at the front of the
+// input it interrupted, and every caller who is later shown the quote would
+// get it.
+std::string StoredLine(std::string_view typed) {
+  std::string line;
+  for (char c : typed) {
+    if (static_cast<unsigned char>(c) >= ' ') line += c;
+  }
+  if (line.empty()) return " ";
+  if (line == "+") return "+ ";
+  return line;
+}
+
+}  // namespace
+
+void AddQuote() {
+  ShowText(kInstruction, 14, 0, 0, 0, kInstructionRow, 1, 1, 0, 0);
+  ShowText(std::string(kLineLength, '-'), 15, 0, 0, 0, kDashRow, 1, 1, 0, 0);
+
+  std::array<std::string, 3> lines;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ShowText("", 15, 0, 0, 0, kFirstLineRow + static_cast<int>(i), 1, 0, 0, 0);
+    LineInput(kLineLength, 0, 15, 0);
+    lines[i] = StoredLine(Framework().LastInput);
+  }
+  // Written whole only now: a session that ends while the caller types leaves
+  // no part of a record behind.
+  AppendRecord("QUOTES.ADD", lines);
+
+  ShowText("Thanks for the quote, " + LowerCase(Session().UserName), 12, 0, 0, 0, kThanksRow, 1, 0,
+           0, 0);
+  WriteDoorLog("* Quote added (something like): ");
+  WriteDoorLog("* " + lines[2]);
+  PressEnter();
+
+  EnterSection(DoorSection::AfterChoice);
+  CheckPoint();
+  for (int row = kInstructionRow; row <= kLastRow; ++row) {
+    ShowText(std::string(kLineLength, ' '), 15, 0, 0, 0, row, 1, 0, 0, 0);
+  }
+}
+
+}  // namespace aph

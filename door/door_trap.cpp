@@ -1,0 +1,43 @@
+#include "door/door_trap.h"
+
+#include <string>
+
+#include "common/time_forms.h"
+#include "door/door_log.h"
+#include "framework/error_trap.h"
+#include "platform/clock.h"
+
+namespace aph {
+namespace {
+
+DoorSection& Section() {
+  static DoorSection section = DoorSection::StartUp;
+  return section;
+}
+
+void LogError(int errNum) {
+  const ClockReading now = TheClock().Now();
+  OpenDoorLog();
+  WriteDoorLog("!*!*! Error at " + TimeText(now) + " at " + DateText(now) + " !*!*!");
+  WriteDoorLog("Error # " + std::to_string(errNum));
+  CloseDoorLog();
+}
+
+}  // namespace
+
+void EnterSection(DoorSection section) { Section() = section; }
+
+void DoorTrap(const Failure& failure) {
+  // Closing first also closes the session's log handle, whatever it held.
+  CloseDoorLog();
+  try {
+    LogError(failure.number);
+  } catch (const Failure&) {
+    // A log that cannot take the report must not keep the door from ending;
+    // LINTEL.ERR still gets the failure.
+    CloseDoorLog();
+  }
+  ErrorReport(failure.number, static_cast<int>(Section()));
+}
+
+}  // namespace aph
