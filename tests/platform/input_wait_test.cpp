@@ -1,0 +1,169 @@
+#include "platform/input_wait.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/local_keyboard.h"
+#include "platform/serial_kit.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_serial.h"
+#include "tests/support/pty_pair.h"
+
+namespace aph {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// A keyboard whose host side is a pipe the test types into.
+class PipeKeyboard final : public LocalKeyboard {
+ public:
+  PipeKeyboard() {
+    if (pipe(ends_) != 0) ends_[0] = ends_[1] = -1;
+    InstallKeyboard(this);
+  }
+  ~PipeKeyboard() override {
+    InstallKeyboard(nullptr);
+    ::close(ends_[0]);
+    ::close(ends_[1]);
+  }
+  void Pump() override {}
+  int WaitHandle() const override { return ends_[0]; }
+  void Type() { [[maybe_unused]] ssize_t n = ::write(ends_[1], "k", 1); }
+
+ private:
+  int ends_[2];
+};
+
+// The host kit on a pty, so the wait has a real handle to watch.
+class PtyWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("APHORIUM_COM1", caller.SlavePath().c_str(), 1);
+    TheSerialKit().OpenComm(1, 0, 8, 0, 0, 3);
+  }
+  void TearDown() override {
+    TheSerialKit().CloseComm();
+    unsetenv("APHORIUM_COM1");
+  }
+
+  // How long WaitForInput(maxSeconds) took while `meanwhile` ran beside it.
+  template <typename F>
+  milliseconds TimedWait(double maxSeconds, F meanwhile) {
+    std::thread side(meanwhile);
+    const auto start = Clock::now();
+    WaitForInput(maxSeconds);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    side.join();
+    return took;
+  }
+
+  test::PtyPair caller;
+};
+
+TEST_F(PtyWaitTest, TimesOutWhenNothingArrives) {
+  const milliseconds took = TimedWait(0.1, [] {});
+  EXPECT_GE(took, milliseconds(95));
+  EXPECT_LT(took, milliseconds(1000));
+}
+
+TEST_F(PtyWaitTest, ReturnsWhenTheCallerTypes) {
+  const milliseconds took = TimedWait(5, [this] {
+    usleep(30000);
+    caller.Send("x");
+  });
+  EXPECT_LT(took, milliseconds(1000));
+  EXPECT_EQ(TheSerialKit().ReadComm(), 'x');
+}
+
+TEST_F(PtyWaitTest, ReturnsWhenTheSysopTypes) {
+  PipeKeyboard keyboard;
+  const milliseconds took = TimedWait(5, [&keyboard] {
+    usleep(30000);
+    keyboard.Type();
+  });
+  EXPECT_LT(took, milliseconds(1000));
+}
+
+TEST_F(PtyWaitTest, ReturnsWhenTheCallerHangsUp) {
+  const milliseconds took = TimedWait(5, [this] {
+    usleep(30000);
+    caller.Hangup();
+  });
+  EXPECT_LT(took, milliseconds(1000));
+  EXPECT_TRUE(TheSerialKit().CarrierLost());
+}
+
+TEST_F(PtyWaitTest, ReturnsAtOnceWhenInputIsAlreadyBuffered) {
+  caller.Send("ab");
+  for (int i = 0; i < 200 && TheSerialKit().CommWaiting() < 2; ++i) usleep(1000);
+  TheSerialKit().ReadComm();  // one still waits in the kit, none in the kernel
+  EXPECT_LT(TimedWait(5, [] {}), milliseconds(100));
+}
+
+// The handlers stay installed and the flag stays set for the rest of the
+// process, so each case runs in a child of its own. Taken on the waiting
+// thread the signal breaks the poll; taken elsewhere, only the handler's
+// wake-up can end the wait.
+TEST_F(PtyWaitTest, SigtermWakesTheWaitAndIsNoted) {
+  for (bool elsewhere : {false, true}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallEndSignals();
+      sigset_t term;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      if (elsewhere) pthread_sigmask(SIG_BLOCK, &term, nullptr);
+      std::thread sender([&] {
+        pthread_sigmask(elsewhere ? SIG_UNBLOCK : SIG_BLOCK, &term, nullptr);
+        usleep(30000);
+        kill(getpid(), SIGTERM);
+      });
+      const auto start = Clock::now();
+      WaitForInput(5);
+      const bool quick = Clock::now() - start < milliseconds(1000);
+      sender.join();
+      WaitForInput(5);  // once noted, every wait returns at once
+      const bool quickAgain = Clock::now() - start < milliseconds(1000);
+      _exit(quick && quickAgain && EndSignalled() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (elsewhere ? "other thread" : "waiting thread");
+  }
+}
+
+TEST(InputWait, WithFakesTheClockStandsInForTheWait) {
+  struct Case {
+    const char* buffered;
+    bool localKey;
+    double expectMoved;
+  } cases[] = {
+      {"", false, 2.5},
+      {"x", false, 0},
+      {"", true, 0},
+  };
+  for (const Case& c : cases) {
+    test::FakeClock clock;
+    test::FakeSerial line(true);
+    line.QueueInput(c.buffered);
+    if (c.localKey) TheKeyboard().Buffer().push_back({'k', 0, 0});
+    const double before = clock.Now().secondsSinceMidnight;
+    WaitForInput(2.5);
+    EXPECT_DOUBLE_EQ(clock.Now().secondsSinceMidnight - before, c.expectMoved)
+        << "buffered '" << c.buffered << "' local key " << c.localKey;
+    TheKeyboard().Buffer().clear();
+  }
+}
+
+}  // namespace
+}  // namespace aph
