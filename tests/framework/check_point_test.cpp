@@ -22,8 +22,6 @@ class CheckPointTest : public test::DoorSessionTest {
  protected:
   void SetUp() override {
     DoorSessionTest::SetUp();
-    Framework().SessionStartMinute = 21 * 60 + 7;
-    Session().TimeLeftAtEntry = 45;
     Session().DropFileKind = DropFileKind::DoorSys;
     EnableKeyTraps();
   }
@@ -31,25 +29,24 @@ class CheckPointTest : public test::DoorSessionTest {
 
 TEST_F(CheckPointTest, StatusTimerFiresEveryThirtySeconds) {
   StartStatusTimer();
+  Session().TimeLeftAtEntry = 50;
   clock_.Advance(29.9);
   CheckPoint();
-  EXPECT_EQ(Session().MinutesLeft, 0);
+  EXPECT_EQ(Session().MinutesLeft, 45);
   clock_.Advance(0.1);
   CheckPoint();
-  EXPECT_EQ(Session().MinutesLeft, 45);
+  EXPECT_EQ(Session().MinutesLeft, 50);
   EXPECT_EQ(TheLocalScreen().RowText(25).substr(74, 5), "21:07");
   clock_.Advance(29);
   Session().TimeAdjust = 5;
   CheckPoint();
-  EXPECT_EQ(Session().MinutesLeft, 45);
+  EXPECT_EQ(Session().MinutesLeft, 50);
   clock_.Advance(1);
   CheckPoint();
-  EXPECT_EQ(Session().MinutesLeft, 39);
+  EXPECT_EQ(Session().MinutesLeft, 44);
 }
 
 TEST_F(CheckPointTest, WaitingInputWakesForTheTimer) {
-  Framework().KeyboardTimeout = 500;
-  Session().MinutesLeft = 45;
   StartStatusTimer();
   Session().TimeLeftAtEntry = 50;
   LineInput(0, 40, 10, 0);

@@ -21,8 +21,6 @@ class LineInputTest : public test::DoorSessionTest {
  protected:
   void SetUp() override {
     DoorSessionTest::SetUp();
-    Framework().KeyboardTimeout = 500;
-    Session().MinutesLeft = 45;
     Session().AnsiDetected = 0;
   }
 

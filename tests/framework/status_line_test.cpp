@@ -20,13 +20,11 @@ class StatusLineTest : public test::DoorSessionTest {
     FrameworkState& state = Framework();
     state.DoorTitle = "Aphorium";
     state.DoorVersion = " Version 6.02 Release ";
-    state.SessionStartMinute = 21 * 60 + 7;
     state.CursorRow = 5;
     state.CursorCol = 9;
     SessionInfo& session = Session();
     session.ConnectSpeed = "14400";
     session.UserName = "Jo Caller";
-    session.TimeLeftAtEntry = 45;
     session.LogonMinute = 21 * 60;
     session.LogonTime = "21:00";
     session.LastCallDate = "12-01-26";

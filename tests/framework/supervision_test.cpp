@@ -37,7 +37,6 @@ class KeyboardTimeouts : public SupervisionTest,
 
 TEST_P(KeyboardTimeouts, IdleCallerIsWarnedAndSentBack) {
   StartDoorSession();
-  Session().AnsiDetected = 0;
   Framework().KeyboardTimeout = GetParam().timeout;
   const double start = Seconds();
   EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
@@ -66,8 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SupervisionTest, KeyboardTimeoutIsCentredForTheCaller) {
   Session().AnsiDetected = -1;
-  Session().MinutesLeft = 45;
-  Framework().KeyboardTimeout = 500;
   EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
   EXPECT_TRUE(Sent("\x1b[2;19f\x1b[1;31;40mKeyboard timeout after 8.33 minutes . . .\a"))
       << serial_.Sent();
@@ -75,15 +72,11 @@ TEST_F(SupervisionTest, KeyboardTimeoutIsCentredForTheCaller) {
 
 TEST_F(SupervisionTest, KeyboardTimeoutAcrossMidnight) {
   clock_.Set({1996, 3, 5, 86300});
-  Session().MinutesLeft = 45;
-  Framework().KeyboardTimeout = 500;
   EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
   EXPECT_NEAR(Seconds(), 400 + 3, 0.2);
 }
 
 TEST_F(SupervisionTest, EveryKeyGrantsTheFullKeyboardTimeAgain) {
-  Session().MinutesLeft = 45;
-  Framework().KeyboardTimeout = 500;
   serial_.QueueInput("a");
   LineInput(1, 0, 10, 0);
   clock_.Advance(499);
@@ -119,7 +112,7 @@ TEST_F(SupervisionTest, CarrierLossEndsSilentlyAndWritesTheDropFileBack) {
   serial_.SetCarrierLost();
   EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
   EXPECT_EQ(LineOf(ReadFile("DOOR.SYS"), 15), "250");
-  EXPECT_EQ(serial_.Writes(), std::vector<std::string>{"\x1b[1;37;40m\x1b[2J"});
+  EXPECT_EQ(serial_.Writes(), std::vector<std::string>{"\f"});
   EXPECT_EQ(TheLocalScreen().RowText(10).substr(19, 34), "Carrier lost ... Loading Test BBS ");
   EXPECT_EQ(TheLocalScreen().Cell(10, 20).attribute, 12);
   EXPECT_EQ(TheLocalScreen().Cell(10, 37).attribute, 11);

@@ -21,8 +21,9 @@ namespace aph::test {
 //
 // A door run's world, fresh for each test: its own directory, empty session
 // and framework state, a clean local screen and key buffer, the fake clock
-// (21:07:09) and an open fake line. The caller starts remote, with ANSI and
-// colour, the local display on, at node 1.
+// (21:07:09) and an open fake line. The session started at 21:07; the
+// caller starts remote, with ANSI and colour, the local display on, at node 1,
+// with 45 minutes left and 500 seconds of keyboard time.
 class DoorSessionTest : public TempDirTest {
  protected:
   void SetUp() override;
@@ -36,8 +37,9 @@ class DoorSessionTest : public TempDirTest {
   // logged on at 21:00; `lines` (numbered from 1) replace the defaults.
   static std::string DoorSysText(const std::map<int, std::string>& lines = {});
   // Writes PITHOS.CNF (drop file DOOR.SYS, "Test BBS", sysop Jo Smith) and
-  // DoorSysText(`lines`), then runs StartSession as the door does, with
-  // 500 seconds of keyboard time. What start-up sent is forgotten.
+  // DoorSysText(`lines`), then runs StartSession from the state at program
+  // start as the door does, with 500 seconds of keyboard time; no ANSI probe
+  // is made. What start-up sent is forgotten.
   void StartDoorSession(const std::map<int, std::string>& lines = {});
 
   // One line of a CR LF text, numbered from 1.
@@ -67,6 +69,11 @@ inline void DoorSessionTest::SetUp() {
   session.CallerAnsi = -1;
   session.LocalDisplayOn = -1;
   session.NodeNumber = 1;
+  session.TimeLeftAtEntry = 45;
+  session.MinutesLeft = 45;
+  FrameworkState& state = Framework();
+  state.SessionStartMinute = 21 * 60 + 7;
+  state.KeyboardTimeout = 500;
 }
 
 inline void DoorSessionTest::TearDown() {
@@ -146,6 +153,8 @@ inline std::string DoorSessionTest::DoorSysText(const std::map<int, std::string>
 inline void DoorSessionTest::StartDoorSession(const std::map<int, std::string>& lines) {
   WriteFile("PITHOS.CNF", "DOOR.SYS\r\nTest BBS\r\nJo\r\nSmith\r\n");
   WriteFile("DOOR.SYS", DoorSysText(lines));
+  ResetSession();
+  ResetFramework();
   FrameworkState& state = Framework();
   state.DoorTitle = "Aphorium";
   state.DoorVersion = " Version 6.02 Release ";
