@@ -1,0 +1,350 @@
+#include "dropfile/door_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dropfile/drop_file.h"
+#include "dropfile/session_info.h"
+#include "dropfile/text_trim.h"
+#include "platform/failure.h"
+#include "tests/dropfile/drop_file_fixture.h"
+
+namespace aph::test {
+namespace {
+
+class DoorSysTest : public DropFileTest {
+ protected:
+  void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+    WriteFile("DOOR.SYS", Joined(lines, end));
+    Session().DropFilePath = "DOOR.SYS";
+  }
+
+  // The fixture with one line (1-based) replaced.
+  void PutWith(int line, const std::string& text) {
+    std::vector<std::string> lines = DoorSysLines();
+    lines[line - 1] = text;
+    Put(lines);
+  }
+
+  // The failure the reader ends in, or {0, 0} when it read the file.
+  static Failure ReadFailure() {
+    try {
+      ReadDropFile();
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    return {};
+  }
+};
+
+std::string N(std::int64_t value) { return std::to_string(value); }
+
+void ExpectFixtureFields() {
+  const SessionInfo& s = Session();
+  const struct {
+    const char* field;
+    std::string actual;
+    std::string expected;
+  } fields[] = {
+      {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
+       N(static_cast<int>(DropFileKind::DoorSys))},
+      {"ComPortText", s.ComPortText, "COM2:"},
+      {"ComPortNumber", N(s.ComPortNumber), "2"},
+      {"BaudText", s.BaudText, "14400"},
+      {"ConnectSpeed", s.ConnectSpeed, "14400"},
+      {"LocalMode", N(s.LocalMode), "0"},
+      {"ParityText", s.ParityText, "8"},
+      {"DataBits", N(s.DataBits), "8"},
+      {"NodeNumber", N(s.NodeNumber), "3"},
+      {"PortSpeed", s.PortSpeed, "38400"},
+      {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
+      {"PrinterOn", N(s.PrinterOn), "0"},
+      {"PageBell", N(s.PageBell), "-1"},
+      {"CallerAlarm", N(s.CallerAlarm), "0"},
+      {"UserName", s.UserName, "JOHN Q DOE"},
+      {"UserCity", s.UserCity, "SPRINGFIELD, IL"},
+      {"HomePhone", s.HomePhone, "217-555-1212"},
+      {"DataPhone", s.DataPhone, "217-555-3434"},
+      {"UserPassword", s.UserPassword, "HUSH"},
+      {"SecurityLevel", N(s.SecurityLevel), "110"},
+      {"TimesOn", N(s.TimesOn), "42"},
+      {"LastCallDate", s.LastCallDate, "01-31-94"},
+      {"SecondsLeftText", s.SecondsLeftText, "3540"},
+      {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "59"},
+      {"MinutesLeft", N(s.MinutesLeft), "0"},
+      {"GraphicsText", s.GraphicsText, "GR"},
+      {"CallerAnsi", N(s.CallerAnsi), "-1"},
+      {"PageLength", N(s.PageLength), "24"},
+      {"ExpertMode", s.ExpertMode, "N"},
+      {"ConferencesJoined", s.ConferencesJoined, "1,2,3"},
+      {"CurrentConference", s.CurrentConference, "2"},
+      {"ExpirationDate", s.ExpirationDate, "12/31/99"},
+      {"UserRecordNumber", N(s.UserRecordNumber), "17"},
+      {"IsSysop", N(s.IsSysop), "0"},
+      {"DefaultProtocol", s.DefaultProtocol, "Z"},
+      {"Uploads", N(s.Uploads), "5"},
+      {"Downloads", N(s.Downloads), "12"},
+      {"DailyDownloadKB", N(s.DailyDownloadKB), "350"},
+      {"DailyDownloadLimitKB", N(s.DailyDownloadLimitKB), "2048"},
+      {"BirthDate", s.BirthDate, "07/04/60"},
+      {"MainDirectory", s.MainDirectory, "C:\\PCB\\MAIN\\"},
+      {"GenDirectory", s.GenDirectory, "C:\\PCB\\GEN\\"},
+      {"DoorSysSysopName", s.DoorSysSysopName, "SYSOP SAM"},
+      {"UserAlias", s.UserAlias, "JQD"},
+      {"EventTime", s.EventTime, "02:30"},
+      {"ErrorCorrected", N(s.ErrorCorrected), "1"},
+      {"AnsiNgText", s.AnsiNgText, "N"},
+      {"NetworkText", s.NetworkText, "Y"},
+      {"RecordLocking", N(s.RecordLocking), "1"},
+      {"DefaultColor", N(s.DefaultColor), "7"},
+      {"TimeCredits", N(s.TimeCredits), "10"},
+      {"LastScanDate", s.LastScanDate, "01/30/94"},
+      {"LogonTime", s.LogonTime, "21:07"},
+      {"LogonMinute", N(s.LogonMinute), "1267"},
+      {"LastCallTime", s.LastCallTime, "19:45"},
+      {"MaxDailyFiles", N(s.MaxDailyFiles), "50"},
+      {"FilesToday", N(s.FilesToday), "3"},
+      {"UploadKB", N(s.UploadKB), "1024"},
+      {"DownloadKB", N(s.DownloadKB), "70000"},
+      {"UserComment", s.UserComment, "Nice caller, \"really\""},
+      {"DoorsOpened", N(s.DoorsOpened), "4"},
+      {"MessagesLeft", N(s.MessagesLeft), "9"},
+      // Fields DOOR.SYS does not carry keep their start values.
+      {"UserFirstName", s.UserFirstName, ""},
+      {"TimeLimit", N(s.TimeLimit), "0"},
+  };
+  for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+}
+
+TEST_F(DoorSysTest, ReadsEveryLineIntoItsField) {
+  ASSERT_EQ(DoorSysLines().size(), 52u);
+  Put(DoorSysLines());
+  ReadDropFile();
+  ExpectFixtureFields();
+}
+
+// Linux BBS hosts and editors write other line ends; the lines are the same.
+TEST_F(DoorSysTest, ReadsTheSameWithLfOrCrLineEnds) {
+  for (const char* end : {"\n", "\r"}) {
+    ResetSession();
+    Put(DoorSysLines(), end);
+    ReadDropFile();
+    ExpectFixtureFields();
+  }
+}
+
+TEST_F(DoorSysTest, LastLineWithoutLineEndStillCounts) {
+  std::string bytes = Joined(DoorSysLines(), "\r\n");
+  bytes.resize(bytes.size() - 2);
+  WriteFile("DOOR.SYS", bytes);
+  Session().DropFilePath = "DOOR.SYS";
+  ReadDropFile();
+  EXPECT_EQ(Session().MessagesLeft, 9);
+}
+
+TEST_F(DoorSysTest, WritesBackTheSessionAsItStandsAtTheEnd) {
+  std::vector<std::string> lines = DoorSysLines();
+  for (int n = 53; n <= 60; ++n) lines.push_back("line " + std::to_string(n) + " is lost");
+  Put(lines);
+  ReadDropFile();
+  SessionInfo& s = Session();
+  s.MinutesLeft = 20;  // 10 of the 30 minutes used
+  s.LocalDisplayOn = 0;
+  s.PrinterOn = -1;
+  s.PageBell = 0;
+  s.CallerAlarm = -1;
+  s.SecurityLevel = 120;
+  s.CurrentConference = "   2";
+  s.ErrorCorrected = -1;  // only exactly 1 is written as Y
+  WriteDropFile();
+
+  std::vector<std::string> expected = DoorSysLines();
+  expected.resize(52);
+  for (std::string& line : expected) line = Trim(line);
+  expected[5] = "N";
+  expected[6] = "Y";
+  expected[7] = "N";
+  expected[8] = "Y";
+  expected[14] = "120";
+  expected[16] = "01-31-94";
+  expected[18] = "20";  // line 18 keeps the seconds the BBS wrote
+  expected[37] = "N";
+  EXPECT_EQ(ReadFile("DOOR.SYS"), Joined(expected, "\r\n"));
+}
+
+TEST_F(DoorSysTest, WritesDataBitsWhereTheBbsHadItsParityText) {
+  PutWith(3, "8N1");
+  ReadDropFile();
+  EXPECT_EQ(Session().ParityText, "8N1");
+  WriteDropFile();
+  EXPECT_NE(ReadFile("DOOR.SYS").find("\r\n14400\r\n8\r\n3\r\n"), std::string::npos);
+}
+
+TEST_F(DoorSysTest, WritesAllNumbersPlainWithMinusForNegatives) {
+  Put(DoorSysLines());
+  ReadDropFile();
+  Session().MinutesLeft = -5;
+  Session().TimeCredits = -3;
+  WriteDropFile();
+  const std::string written = ReadFile("DOOR.SYS");
+  EXPECT_NE(written.find("\r\n3540\r\n-5\r\nGR\r\n"), std::string::npos);
+  EXPECT_NE(written.find("\r\n7\r\n-3\r\n"), std::string::npos);
+}
+
+TEST_F(DoorSysTest, LineRulesTakeTheTrimmedLineExactly) {
+  const struct {
+    int line;
+    std::string text;
+    std::function<std::string()> field;
+    std::string expected;
+  } cases[] = {
+      {1, "COM0:", [] { return N(Session().ComPortNumber) + " " + Session().ConnectSpeed; },
+       "0 LOCAL"},
+      {1, "COM2", [] { return N(Session().ComPortNumber) + " " + Session().ConnectSpeed; },
+       "0 LOCAL"},
+      {1, "com1:", [] { return N(Session().ComPortNumber) + " " + Session().ConnectSpeed; },
+       "0 LOCAL"},
+      {1, " COM3: ", [] { return N(Session().ComPortNumber) + " " + Session().ConnectSpeed; },
+       "3 14400"},
+      {1, "COM4:", [] { return N(Session().ComPortNumber) + " " + N(Session().LocalMode); }, "4 0"},
+      {1, "COM0:", [] { return N(Session().LocalMode); }, "1"},
+      {2, "LOCAL", [] { return N(Session().ComPortNumber) + " " + N(Session().LocalMode); }, "2 1"},
+      {20, "gr", [] { return N(Session().CallerAnsi); }, "0"},
+      {20, " GR ", [] { return N(Session().CallerAnsi); }, "-1"},
+      {17, "1/5/94", [] { return Session().LastCallDate; }, "1/-/9-94"},
+      {17, "01/31/1994", [] { return Session().LastCallDate; }, "01-31-94"},
+      {17, "1/5", [] { return Session().LastCallDate; }, "1/--/5"},
+      {17, "7", [] { return Session().LastCallDate; }, "7--7"},
+      {17, "", [] { return Session().LastCallDate; }, "--"},
+      {44, "9:05", [] { return N(Session().LogonMinute); }, "545"},
+      {44, "00:00", [] { return N(Session().LogonMinute); }, "0"},
+      {44, "23:59", [] { return N(Session().LogonMinute); }, "1439"},
+      {44, "7", [] { return N(Session().LogonMinute); }, "427"},
+      {44, "", [] { return N(Session().LogonMinute); }, "0"},
+      {26, "1", [] { return N(Session().IsSysop); }, "1"},
+      {26, "17", [] { return N(Session().IsSysop); }, "0"},
+      {38, "y", [] { return N(Session().ErrorCorrected); }, "0"},
+      {40, "N", [] { return N(Session().RecordLocking); }, "0"},
+      {6, "y", [] { return N(Session().LocalDisplayOn); }, "0"},
+      {6, "YES", [] { return N(Session().LocalDisplayOn); }, "0"},
+      {3, "7E1", [] { return N(Session().DataBits); }, "7"},
+      {15, "99999", [] { return N(Session().SecurityLevel); }, "99999"},
+      {19, "30.5", [] { return N(Session().TimeLeftAtEntry); }, "30"},
+      {10, "\tTAB\t", [] { return Session().UserName; }, "\tTAB\t"},
+  };
+  for (const auto& c : cases) {
+    ResetSession();
+    PutWith(c.line, c.text);
+    ReadDropFile();
+    EXPECT_EQ(c.field(), c.expected) << "line " << c.line << " \"" << c.text << '"';
+  }
+}
+
+TEST_F(DoorSysTest, LocalModeFollowsConnectSpeedWhateverItWasBefore) {
+  Put(DoorSysLines());
+  Session().LocalMode = 1;
+  ReadDropFile();
+  EXPECT_EQ(Session().LocalMode, 0);
+}
+
+TEST_F(DoorSysTest, ANumberTooBigForItsFieldIsOverflowAtTheReadersLocation) {
+  const struct {
+    int line;
+    std::string text;
+  } cases[] = {{4, "99999"}, {16, "-32769"}, {52, "40000"}, {49, "3000000000"}, {3, "70000"}};
+  for (const auto& c : cases) {
+    ResetSession();
+    PutWith(c.line, c.text);
+    const Failure failure = ReadFailure();
+    EXPECT_EQ(failure.number, 6) << "line " << c.line;
+    EXPECT_EQ(failure.line, 30) << "line " << c.line;
+  }
+}
+
+TEST_F(DoorSysTest, AFileEndingBeforeLine52IsInputPastEnd) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines.pop_back();
+  Put(lines);
+  const Failure failure = ReadFailure();
+  EXPECT_EQ(failure.number, 62);
+  EXPECT_EQ(failure.line, 30);
+}
+
+TEST_F(DoorSysTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
+  Session().DropFilePath = "DOOR.SYS";
+  const Failure failure = ReadFailure();
+  EXPECT_EQ(failure.number, 53);
+  EXPECT_EQ(failure.line, 30);
+  EXPECT_EQ(Session().DropFileKind, DropFileKind::DoorSys);
+}
+
+TEST_F(DoorSysTest, TwelveBytesPassTheLengthCheckElevenDoNot) {
+  WriteFile("DOOR.SYS", "COM1:\r\n2400\r");
+  Session().DropFilePath = "DOOR.SYS";
+  EXPECT_EQ(ReadFailure().number, 62);
+  EXPECT_EQ(SecondsWaited(), 0);
+
+  WriteFile("DOOR.SYS", "COM1:\r\n2400");
+  EXPECT_THROW(ReadDropFile(), ProgramEnd);
+  EXPECT_EQ(ScreenText(2), "Error reading DOOR.SYS\n\n");
+  EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
+  EXPECT_EQ(SecondsWaited(), 3);
+}
+
+TEST_F(DoorSysTest, AKeyPressEndsTheTooShortWaitEarly) {
+  WriteFile("DOOR.SYS", "");
+  Session().DropFilePath = "DOOR.SYS";
+  TheKeyboard().Buffer().push_back(LocalKey{' ', 57, 0});
+  EXPECT_THROW(ReadDropFile(), ProgramEnd);
+  EXPECT_EQ(SecondsWaited(), 0);
+  EXPECT_TRUE(TheKeyboard().Buffer().empty());
+}
+
+TEST_F(DoorSysTest, GarbageEndsInAFailureOrTheTooShortPathNeverACrash) {
+  std::mt19937 random(1994);
+  for (size_t size : {0u, 5u, 11u, 12u, 100u, 4096u, 65536u}) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    WriteFile("DOOR.SYS", bytes);
+    ResetSession();
+    Session().DropFilePath = "DOOR.SYS";
+    try {
+      ReadDropFile();
+    } catch (const Failure&) {
+    } catch (const ProgramEnd&) {
+      EXPECT_LT(size, 12u);
+    }
+  }
+}
+
+TEST_F(DoorSysTest, AMegabyteLineIsCarriedWhole) {
+  const std::string huge(1 << 20, 'x');
+  PutWith(50, huge);
+  ReadDropFile();
+  EXPECT_EQ(Session().UserComment, huge);
+  WriteDropFile();
+  EXPECT_NE(ReadFile("DOOR.SYS").find("\r\n" + huge + "\r\n4\r\n"), std::string::npos);
+
+  WriteFile("DOOR.SYS", std::string(1 << 20, 'y'));
+  ResetSession();
+  Session().DropFilePath = "DOOR.SYS";
+  EXPECT_EQ(ReadFailure().number, 62);
+}
+
+TEST_F(DoorSysTest, FindsTheFileWhateverCaseItHasOnDisk) {
+  std::filesystem::create_directory("node1");
+  WriteFile("node1/door.sys", Joined(DoorSysLines(), "\n"));
+  Session().DropFilePath = "NODE1\\DOOR.SYS";
+  ReadDropFile();
+  WriteDropFile();
+  EXPECT_EQ(ReadFile("node1/door.sys").substr(0, 7), "COM2:\r\n");
+  EXPECT_FALSE(Exists("node1/DOOR.SYS"));
+}
+
+}  // namespace
+}  // namespace aph::test

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dropfile/session_info.h"
+#include "platform/local_keyboard.h"
+#include "platform/local_screen.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph::test {
+
+// A fresh directory, session, local screen and key buffer, and a clock that
+// moves only when the code waits.
+class DropFileTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ResetSession();
+    TheLocalScreen() = LocalScreen();
+    TheKeyboard().Buffer().clear();
+  }
+
+  double SecondsWaited() { return clock_.Now().secondsSinceMidnight - start_.secondsSinceMidnight; }
+
+  // The local screen's rows 1 to `rows`, trailing blanks dropped, one per line.
+  static std::string ScreenText(int rows = 6) {
+    std::string text;
+    for (int row = 1; row <= rows; ++row) {
+      std::string line = TheLocalScreen().RowText(row);
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+    return text;
+  }
+
+  static std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + end;
+    return bytes;
+  }
+
+ private:
+  FakeClock clock_;
+  ClockReading start_ = clock_.Now();
+};
+
+// A DOOR.SYS as a BBS writes it, with blanks around some lines, a lower-case
+// y (which is a no) and a number beyond 16 bits where the field is 32-bit.
+inline std::vector<std::string> DoorSysLines() {
+  return {
+      "COM2:",
+      "14400",
+      " 8",
+      "3",
+      "38400",
+      "Y",
+      "N",
+      "Y",
+      "y",
+      "  JOHN Q DOE  ",
+      "SPRINGFIELD, IL",
+      "217-555-1212",
+      "217-555-3434",
+      "HUSH",
+      "110",
+      "42",
+      "01/31/94",
+      "3540",
+      "59",
+      "GR",
+      "24",
+      "N",
+      "1,2,3",
+      "  2",
+      "12/31/99",
+      "17",
+      "Z",
+      "5",
+      "12",
+      "350",
+      "2048",
+      "07/04/60",
+      "C:\\PCB\\MAIN\\",
+      "C:\\PCB\\GEN\\",
+      "SYSOP SAM",
+      "JQD",
+      "02:30",
+      "Y",
+      "N",
+      "Y",
+      "7",
+      "10",
+      "01/30/94",
+      "21:07",
+      "19:45",
+      "50",
+      "3",
+      "1024",
+      "70000",
+      "Nice caller, \"really\"",
+      "4",
+      "9",
+  };
+}
+
+}  // namespace aph::test

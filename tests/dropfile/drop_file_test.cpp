@@ -1,0 +1,143 @@
+#include "dropfile/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "dropfile/session_info.h"
+#include "platform/failure.h"
+#include "tests/dropfile/drop_file_fixture.h"
+
+namespace aph::test {
+namespace {
+
+constexpr const char* kConfigurationError =
+    "\n"
+    "Configuration error!  You must specify the path to one of the following:\n"
+    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\n"
+    "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT.\n"
+    "\n";
+
+class DropFileChoiceTest : public DropFileTest {
+ protected:
+  // Reads `path` and says what came of it: the kind read, or what the local
+  // screen shows when the program ended.
+  std::string Outcome(const std::string& path) {
+    ResetSession();
+    TheLocalScreen() = LocalScreen();
+    Session().DropFilePath = path;
+    try {
+      ReadDropFile();
+    } catch (const ProgramEnd&) {
+      return ScreenText(5);
+    }
+    return "read kind " + std::to_string(static_cast<int>(Session().DropFileKind));
+  }
+
+  static std::string NotSupported(const std::string& name) {
+    return name + " drop files are not supported yet.\n\n\n\n\n";
+  }
+};
+
+TEST_F(DropFileChoiceTest, TheTailOfThePathChoosesTheFormatInOrder) {
+  std::filesystem::create_directories("bbs/node2");
+  const std::string doorSys = Joined(DoorSysLines(), "\r\n");
+  WriteFile("XDOOR.SYS", doorSys);
+  WriteFile("bbs/node2/DOOR.SYS", doorSys);
+  const std::string doorSysRead =
+      "read kind " + std::to_string(static_cast<int>(DropFileKind::DoorSys));
+  const struct {
+    std::string path;
+    std::string outcome;
+  } cases[] = {
+      {"BBS\\NODE2\\DOOR.SYS", doorSysRead},
+      {"XDOOR.SYS", doorSysRead},
+      {"C:\\PCB\\PCBOARD.SYS", NotSupported("PCBOARD.SYS")},
+      {"C:\\PCB\\USERS.SYS", NotSupported("USERS.SYS")},
+      {"CALLINFO.BBS", NotSupported("CALLINFO.BBS")},
+      {"C:\\WC\\CHAIN.TXT", NotSupported("CHAIN.TXT")},
+      {"DORINFO1.DEF", NotSupported("DORINFOx.DEF")},
+      {"C:\\RA\\DORINFO.DEF", NotSupported("DORINFOx.DEF")},
+      {"DORINFO2.TXT", NotSupported("DORINFOx.DEF")},
+      {"SFDOORS.DAT", NotSupported("SFDOORS.DAT")},
+      {"USER.SYS", kConfigurationError},
+      {"C:\\BBS\\DORINFO12.DEF", kConfigurationError},
+      {"C:\\BBS\\door.sys", kConfigurationError},
+      {"DOOR.SY", kConfigurationError},
+      {"", kConfigurationError},
+      {"C:\\BBS\\DOOR.SYS.BAK", kConfigurationError},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Outcome(c.path), c.outcome) << c.path;
+}
+
+TEST_F(DropFileChoiceTest, TheConfigurationErrorBeepsAndWaitsTwoSeconds) {
+  EXPECT_EQ(Outcome("C:\\BBS\\EXITINFO.BBS"), kConfigurationError);
+  EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
+  EXPECT_EQ(SecondsWaited(), 2);
+}
+
+TEST_F(DropFileChoiceTest, UserInfoDatReadsTheDoorSysBesideItFirst) {
+  std::filesystem::create_directory("node1");
+  WriteFile("node1/USERINFO.DAT", "JANE DOE\r\n");
+  Session().DropFilePath = "NODE1\\USERINFO.DAT";
+  try {
+    ReadDropFile();
+    FAIL() << "read a USERINFO.DAT without its DOOR.SYS";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 53);
+    EXPECT_EQ(failure.line, 30);
+  }
+  // The failed half keeps path and kind in agreement for the error trap.
+  EXPECT_EQ(Session().DropFilePath, "NODE1\\DOOR.SYS");
+  EXPECT_EQ(Session().DropFileKind, DropFileKind::DoorSys);
+
+  WriteFile("node1/DOOR.SYS", Joined(DoorSysLines(), "\r\n"));
+  EXPECT_EQ(Outcome("NODE1\\USERINFO.DAT"), NotSupported("USERINFO.DAT"));
+  EXPECT_EQ(Session().UserName, "JOHN Q DOE");
+  EXPECT_EQ(Session().DropFilePath, "NODE1\\USERINFO.DAT");
+}
+
+class WriteDropFileTest : public DropFileTest {};
+
+TEST_F(WriteDropFileTest, WithNothingReadItSaysSoAndGoesOn) {
+  for (const std::string path : {"", "C:\\BBS\\DOOR.SYS"}) {
+    ResetSession();
+    TheLocalScreen() = LocalScreen();
+    Session().DropFilePath = path;
+    WriteDropFile();
+    const std::string message = "Error writing " + path;
+    EXPECT_EQ(TheLocalScreen().RowText(1).substr(0, message.size()), message);
+    EXPECT_EQ(TheLocalScreen().CursorRow(), 2);
+    EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
+  }
+  EXPECT_EQ(SecondsWaited(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+}
+
+TEST_F(WriteDropFileTest, UserInfoDatSessionsWriteOnlyTheDoorSysBesideIt) {
+  std::filesystem::create_directory("node1");
+  WriteFile("node1/USERINFO.DAT", "left as it was\r\n");
+  Session().DropFilePath = "NODE1\\USERINFO.DAT";
+  Session().DropFileKind = DropFileKind::UserInfoDat;
+  Session().UserName = "JANE DOE";
+  Session().MinutesLeft = 12;
+  WriteDropFile();
+  EXPECT_EQ(ReadFile("node1/USERINFO.DAT"), "left as it was\r\n");
+  const std::string doorSys = ReadFile("node1/DOOR.SYS");
+  EXPECT_EQ(std::count(doorSys.begin(), doorSys.end(), '\n'), 52);
+  EXPECT_NE(doorSys.find("\r\nJANE DOE\r\n"), std::string::npos);
+  EXPECT_EQ(Session().DropFilePath, "NODE1\\USERINFO.DAT");
+}
+
+TEST_F(WriteDropFileTest, FormatsStillToComeSayTheyAreNotSupported) {
+  Session().DropFilePath = "C:\\PCB\\PCBOARD.SYS";
+  Session().DropFileKind = DropFileKind::PcBoardSys;
+  WriteDropFile();
+  EXPECT_EQ(ScreenText(2), "PCBOARD.SYS drop files are not supported yet.\n\n");
+  EXPECT_EQ(SecondsWaited(), 0);
+}
+
+}  // namespace
+}  // namespace aph::test
