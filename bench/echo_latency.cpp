@@ -2,11 +2,12 @@
 // times the round trip of single keys, then how much CPU the program burns
 // while the caller sits idle. Exits 1 when a target is missed.
 //
-//   echo_latency [--keys N] [--idle SECONDS] [program [args...]]
+//   echo_latency [--keys N] [--idle SECONDS] [--key C] [program [args...]]
 //
 // The program defaults to echo_loop beside this one; anything that answers a
-// key with output (the door at a prompt) can stand in. Its console is
-// APHORIUM_CONSOLE=none unless the environment says otherwise.
+// key with output can stand in: the door at its menu with --key z, a choice
+// it only echoes. Its console is APHORIUM_CONSOLE=none unless the environment
+// says otherwise.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -45,13 +46,19 @@ pid_t Start(const std::vector<char*>& command, const aph::test::PtyPair& caller)
   return child;
 }
 
-// The program is ready once it answers a key; the answer is drained.
+void DrainUntilQuiet(aph::test::PtyPair& caller, int quietMs) {
+  while (!caller.Receive(4096, quietMs).empty()) {
+  }
+}
+
+// The program is ready once a key sent to a quiet line is answered (a door's
+// opening screens come on their own and do not count).
 bool AwaitAnswer(aph::test::PtyPair& caller) {
   for (int tries = 0; tries < 50; ++tries) {
+    DrainUntilQuiet(caller, 50);
     caller.Send(".");
     if (!caller.Receive(1, 100).empty()) {
-      while (!caller.Receive(4096, 20).empty()) {
-      }
+      DrainUntilQuiet(caller, 50);
       return true;
     }
   }
@@ -68,10 +75,12 @@ double Percentile(std::vector<double> sorted, double p) {
 int main(int argc, char** argv) {
   int keys = 1000;
   int idleSeconds = 10;
+  char fixedKey = 0;  // 0: the keys a to z in turn
   int at = 1;
   for (; at + 1 < argc && std::strncmp(argv[at], "--", 2) == 0; at += 2) {
     if (std::strcmp(argv[at], "--keys") == 0) keys = std::atoi(argv[at + 1]);
     if (std::strcmp(argv[at], "--idle") == 0) idleSeconds = std::atoi(argv[at + 1]);
+    if (std::strcmp(argv[at], "--key") == 0) fixedKey = argv[at + 1][0];
   }
   std::string beside = argv[0];
   beside = beside.substr(0, beside.rfind('/') + 1) + "echo_loop";
@@ -94,7 +103,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (int i = 0; i < keys; ++i) {
-      const char key = static_cast<char>('a' + i % 26);
+      const char key = fixedKey ? fixedKey : static_cast<char>('a' + i % 26);
       const double start = NowMs();
       caller.Send(std::string(1, key));
       if (caller.Receive(1, 1000).empty()) {
@@ -102,8 +111,7 @@ int main(int argc, char** argv) {
         break;
       }
       trips.push_back(NowMs() - start);
-      while (!caller.Receive(4096, 0).empty()) {
-      }
+      DrainUntilQuiet(caller, 2);  // the rest of the answer, untimed
     }
     caller.Hangup();
     waitpid(child, nullptr, 0);
