@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/input_wait.h"
+#include "platform/local_console.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 
@@ -76,10 +77,16 @@ constexpr std::string_view kConfigurationError[] = {
     "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT.",
 };
 
+// The host terminal shows the local screen only as drawn before a wait.
+void ShowAndWait(double seconds) {
+  RenderLocalScreen();
+  TheClock().Sleep(seconds);
+}
+
 [[noreturn]] void ConfigurationError() {
   TheLocalScreen().Beep();
   for (std::string_view line : kConfigurationError) ShowLine(line);
-  TheClock().Sleep(2);
+  ShowAndWait(2);
   throw ProgramEnd{};
 }
 
@@ -90,7 +97,7 @@ void ShowNotSupported(DropFileKind kind) {
 
 [[noreturn]] void NotSupportedOnReading(DropFileKind kind) {
   ShowNotSupported(kind);
-  TheClock().Sleep(2);
+  ShowAndWait(2);
   throw ProgramEnd{};
 }
 
@@ -157,6 +164,7 @@ void WriteDropFile() {
 void DropFileTooShort(const std::string& message, double seconds) {
   TheLocalScreen().Beep();
   ShowLine(message);
+  RenderLocalScreen();
   const ClockReading start = TheClock().Now();
   LocalKeyboard& keyboard = TheKeyboard();
   for (;;) {
