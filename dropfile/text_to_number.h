@@ -12,8 +12,8 @@ namespace aph {
 // The number a drop-file line starts with: blanks skipped, an optional sign,
 // digits and an optional decimal fraction, up to the first character that
 // cannot continue it; rounded to the nearest whole number, halves to the even
-// neighbour. 0 when the text holds no number. Beyond the range of the result
-// the value sticks at its bound, which no field can hold.
+// neighbour. 0 when the text holds no number. A value too large for any field
+// stays too large instead of wrapping, so that storing it is still failure 6.
 std::int64_t TextToNumber(std::string_view text);
 
 // `value` as a field of its width; failure 6 (Overflow) when it does not fit.
