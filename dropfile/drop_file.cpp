@@ -73,7 +73,7 @@ void ShowLine(std::string_view text) {
 constexpr std::string_view kConfigurationError[] = {
     "",
     "Configuration error!  You must specify the path to one of the following:",
-    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+    "USER.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
     "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT.",
 };
 

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kConfigurationError =
     "\n"
     "Configuration error!  You must specify the path to one of the following:\n"
-    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\n"
+    "USER.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\n"
     "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT.\n"
     "\n";
 
