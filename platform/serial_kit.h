@@ -13,22 +13,31 @@ constexpr int kFlowRtsCts = 2;
 class SerialKit {
  public:
   virtual ~SerialKit() = default;
-  // Opens port `port` (device $APHORIUM_COMn, see ComDevicePath). A speed of
-  // 0 leaves the line's speed and settings as the BBS left them; flow mode 3
-  // asks for XON/XOFF and RTS/CTS. Failures are thrown.
+  // Opens port `port` (device $APHORIUM_COMn, see ComDevicePath) in raw mode.
+  // A speed of 0 leaves the line's speed, character size and parity as the
+  // BBS left them; another speed sets them too (parity 0 none, 1 odd, 2 even).
+  // The IRQ means nothing to a host. Flow mode 3 asks for XON/XOFF and
+  // RTS/CTS. Failures are thrown (68 when the device does not exist).
   virtual void OpenComm(int port, int irq, int dataBits, int parity, long speed, int flowMode) = 0;
   virtual void CloseComm() = 0;
   virtual bool IsOpen() const = 0;
   // Discards what the caller has sent and nobody has read.
   virtual void FlushComm() = 0;
-  // How many received characters wait in the buffer.
+  // How many received characters wait in the buffer. The host kit keeps 64 KiB
+  // unread; what arrives beyond that is lost, as in a UART overrun.
   virtual int CommWaiting() = 0;
   // The next received character; NUL when none has arrived.
   virtual char ReadComm() = 0;
-  // Sends the bytes whole; does nothing while no port is open.
+  // Sends the bytes whole, waiting while flow control holds them back; does
+  // nothing while no port is open. Gives up, with the rest unsent, when the
+  // line is gone or an end signal arrived.
   virtual void WriteComm(std::string_view bytes) = 0;
-  // True once the carrier has dropped (hang-up, end of input, line error).
+  // True once the carrier has dropped (DCD on a modem line; hang-up, end of
+  // input or a line error on a pty, pipe or socket); false with no port open.
   virtual bool CarrierLost() = 0;
+  // Raises or drops DTR on a modem line; nothing elsewhere. Once DTR has been
+  // dropped (the modem hangs up) DCD no longer hangs up the tty, so the modem
+  // still takes the commands that follow.
   virtual void SetDTR(bool on) = 0;
   // The handle a wait watches for received characters, or -1.
   virtual int WaitHandle() const = 0;
