@@ -20,6 +20,9 @@ void WaitForInput(double maxSeconds) {
     TheClock().Sleep(maxSeconds);
     return;
   }
+  // A lone ESC is held back a moment in case a key sequence follows it.
+  const double held = keyboard.SecondsToHeldKey();
+  if (held >= 0 && held < maxSeconds) maxSeconds = held;
   pollfd watched[3];
   nfds_t count = 0;
   for (int fd : {line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle()}) {
