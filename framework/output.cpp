@@ -152,7 +152,7 @@ void ShowTextSteps(std::string_view asked, int fore, int back, int blink, int be
     sent = shown;
   }
   if (beep != 0) sent += '\a';
-  if (session.LocalMode == 0 && !sent.empty()) TheSerialKit().WriteComm(sent);
+  if (session.LocalMode == 0) TheSerialKit().WriteComm(sent);
 
   if (session.LocalDisplayOn == -1) {
     LocalScreen& screen = TheLocalScreen();

@@ -17,7 +17,9 @@
 #include "framework/session_end.h"
 #include "framework/session_state.h"
 #include "platform/clock.h"
+#include "platform/commands.h"
 #include "platform/input_wait.h"
+#include "platform/local_console.h"
 #include "platform/local_screen.h"
 #include "platform/serial_kit.h"
 
@@ -82,6 +84,9 @@ void ReadConfiguration(const std::string& path) {
 void ArmSession() {
   SessionInfo& session = Session();
   session.LocalMode = session.ConnectSpeed == "LOCAL" ? 1 : 0;
+  // Only now is the caller's line known, so only now may standard output
+  // become the sysop's console: it must never be the caller's line.
+  OpenLocalConsole(session.LocalMode == 1 ? "" : ComDevicePath(session.ComPortNumber));
   EnableKeyTraps();
   StartStatusTimer();
   if (session.LocalMode != 1) {
@@ -105,6 +110,9 @@ std::string CommandTail(int argc, char** argv) {
 void StartSession(std::string_view commandTail) {
   FrameworkState& state = Framework();
   InstallEndSignals();
+  // Until the drop file names the caller's line, standard output may be it:
+  // only a console named outright is opened here.
+  OpenLocalConsole("stdio");
   Session().TimeAdjust = 0;
   state.SessionStartMinute = FitField<std::int16_t>(MinuteOfDay(TheClock().Now()));
 

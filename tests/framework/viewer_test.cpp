@@ -17,6 +17,9 @@ using Writes = std::vector<std::string>;
 
 const std::string kContinueOrExit =
     std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit";
+// Homing the position is an empty text, which a caller without ANSI gets as
+// an empty write.
+const std::string kHome;
 const std::string kContinue = std::string(27, ' ') + "Press <ENTER> to Continue";
 
 std::string Lines(int from, int to) {
@@ -50,7 +53,8 @@ TEST_F(ViewerTest, PagesOf21LinesWithPromptsBetween) {
   serial_.QueueInput("\r\r\r");
   ViewFile("QUOTES.", 1, 0);
   // The prompt's line end falls on row 23, which sends it twice.
-  Writes expected = Sent(1, 21);
+  Writes expected = {kHome};
+  Append(expected, Sent(1, 21));
   Append(expected, {"\r\n", kContinueOrExit, "\r\n", "\r\n", "\f"});
   Append(expected, Sent(22, 42));
   Append(expected, {"\r\n", kContinueOrExit, "\r\n", "\r\n", "\f"});
@@ -63,7 +67,8 @@ TEST_F(ViewerTest, ExitAtThePromptGoesToTheEndPrompt) {
   WriteFile("QUOTES", Lines(1, 45));
   serial_.QueueInput("e\r");
   ViewFile("QUOTES", 1, 0);
-  Writes expected = Sent(1, 21);
+  Writes expected = {kHome};
+  Append(expected, Sent(1, 21));
   Append(expected,
          {"\r\n", kContinueOrExit, "\r\n", "\r\n", "e", "\r\n", "\r\n", kContinue, "\r\n", "\r\n"});
   EXPECT_EQ(serial_.Writes(), expected);
@@ -73,7 +78,8 @@ TEST_F(ViewerTest, ExactlyOnePageEndsOnAnEmptyPage) {
   WriteFile("QUOTES", Lines(1, 21));
   serial_.QueueInput("\r\r");
   ViewFile("QUOTES", 1, 0);
-  Writes expected = Sent(1, 21);
+  Writes expected = {kHome};
+  Append(expected, Sent(1, 21));
   Append(expected, {"\r\n", kContinueOrExit, "\r\n", "\r\n", "\f", "\r\n", kContinue, "\r\n"});
   EXPECT_EQ(serial_.Writes(), expected);
 }
@@ -104,7 +110,7 @@ TEST_F(ViewerTest, DisplayOffStillSendsEveryLine) {
   Session().LocalDisplayOn = 0;
   WriteFile("QUOTES", Lines(1, 2));
   ViewFile("QUOTES", 0, 0);
-  EXPECT_EQ(serial_.Writes(), Sent(1, 2));
+  EXPECT_EQ(serial_.Writes(), (Writes{kHome, Sent(1, 1)[0], Sent(2, 2)[0]}));
   EXPECT_EQ(TheLocalScreen().RowText(1), std::string(80, ' '));
 }
 
@@ -113,7 +119,7 @@ TEST_F(ViewerTest, AnsiScreenGoesAsOneBlock) {
   ViewFile("SCREEN.ANS", 0, 0);
   std::string joined = "\x1b[2J\x1b[s\x1b[5;5HHi\x1b[u";
   for (int n = 1; n <= 30; ++n) joined += "Line " + std::to_string(n);
-  EXPECT_EQ(serial_.Writes(), (Writes{joined + '\0'}));
+  EXPECT_EQ(serial_.Writes(), (Writes{kHome, joined + '\0'}));
   EXPECT_EQ(Framework().CursorRow, 32);
   EXPECT_EQ(TheLocalScreen().RowText(5).substr(4, 2), "Hi");
 }
@@ -121,7 +127,7 @@ TEST_F(ViewerTest, AnsiScreenGoesAsOneBlock) {
 TEST_F(ViewerTest, SaveCursorAfterTheThirdLineIsPlainText) {
   WriteFile("QUOTES", Lines(1, 3) + "\x1b[s\r\n");
   ViewFile("QUOTES", 0, 0);
-  EXPECT_EQ(serial_.Writes().size(), 4u);
+  EXPECT_EQ(serial_.Writes().size(), 5u);
 }
 
 TEST_F(ViewerTest, HugeAnsiScreenGoesInBoundedBlocks) {
@@ -133,14 +139,14 @@ TEST_F(ViewerTest, HugeAnsiScreenGoesInBoundedBlocks) {
   std::string joined = "\x1b[s";
   for (int n = 0; n < 100; ++n) joined += line;
   EXPECT_EQ(serial_.Sent(), joined + '\0');
-  EXPECT_EQ(serial_.Writes().size(), 2u);
+  EXPECT_EQ(serial_.Writes().size(), 3u);
 }
 
 TEST_F(ViewerTest, EmptyFileStillPausesAtTheEnd) {
   WriteFile("QUOTES", "");
   serial_.QueueInput("\r");
   ViewFile("QUOTES", 1, 0);
-  EXPECT_EQ(serial_.Writes(), (Writes{"\r\n", kContinue, "\r\n"}));
+  EXPECT_EQ(serial_.Writes(), (Writes{kHome, "\r\n", kContinue, "\r\n"}));
 }
 
 TEST_F(ViewerTest, MissingFileIsCentredInRedWithABell) {
@@ -156,7 +162,7 @@ TEST_F(ViewerTest, MissingFileIsCentredInRedWithABell) {
 TEST_F(ViewerTest, PathWithBlanksIsFound) {
   WriteFile("QUOTES", Lines(1, 1));
   ViewFile("  QUOTES  ", 0, 0);
-  EXPECT_EQ(serial_.Writes(), Sent(1, 1));
+  EXPECT_EQ(serial_.Writes(), (Writes{kHome, Sent(1, 1)[0]}));
 }
 
 }  // namespace
