@@ -30,6 +30,10 @@ constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kEscape = 27;
 
+// The longest text a DOS string held. A caller who types on without a blank
+// or Enter cannot grow a line past it: further characters are dropped.
+constexpr size_t kLongestLine = 32767;
+
 // A wait wakes this much after a deadline, so that "more than" holds then.
 constexpr double kPastDeadline = 0.01;
 
@@ -155,7 +159,8 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
     } else if (remote == kEnter || localCode == kEnter) {
       EndOfInput();
       return;
-    } else if ((Printable(remote) || Printable(localCode)) && remote < 128 && localCode < 128) {
+    } else if ((Printable(remote) || Printable(localCode)) && remote < 128 && localCode < 128 &&
+               state.LastInput.size() < kLongestLine) {
       activityMark = Now();
       // The sysop's key wins over the caller's typed in the same pass.
       const char typed = static_cast<char>(Printable(localCode) ? localCode : remote);

@@ -157,6 +157,14 @@ TEST_F(LineInputTest, LineWithoutBlankKeepsOverwritingColumn80) {
   EXPECT_EQ(TheLocalScreen().RowText(6), std::string(80, ' '));
 }
 
+TEST_F(LineInputTest, LineStopsGrowingAtTheLongestText) {
+  PromptAt(1);
+  serial_.QueueInput(std::string(32770, 'a') + "\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, std::string(32767, 'a'));
+  EXPECT_EQ(serial_.Writes().size(), 32767u + 1);
+}
+
 TEST_F(LineInputTest, SysopKeyWinsOverTheCallersInTheSamePass) {
   PromptAt(1);
   serial_.QueueInput("r");
