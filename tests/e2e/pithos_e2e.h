@@ -1,0 +1,166 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/support/door_caller.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph::test {
+
+// Generous: a loaded CI host is slow, and a passing run never waits this long.
+constexpr double kPatience = 20;
+
+// The built pithos in a fresh directory: PITHOS.CNF naming DOOR.SYS, a
+// DOOR.SYS of a remote caller on COM1 at 2400 with 45 minutes left, and a
+// small QUOTES. The caller plays from the far end of a pty.
+class PithosRun : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    WriteFile("PITHOS.CNF", "DOOR.SYS\r\nNight Owl BBS\r\nJo\r\nSmith\r\n");
+    WriteFile("DOOR.SYS", DoorSys());
+    WriteFile("QUOTES", kQuotes);
+  }
+
+  static constexpr const char* kQuotes =
+      "The only thing we have to fear\r\nis fear itself.\r\n   -- F. D. Roosevelt\r\n+\r\n"
+      "Well done is better than well said.\r\n \r\n   -- B. Franklin\r\n+\r\n";
+
+  // The 52 lines; `changed` (numbered from 1) replace the defaults.
+  static std::string DoorSys(const std::map<int, std::string>& changed = {}) {
+    static const char* const kLines[52] = {"COM1:",
+                                           "2400",
+                                           "8",
+                                           "1",
+                                           "38400",
+                                           "Y",
+                                           "N",
+                                           "N",
+                                           "N",
+                                           "ADA QUILL",
+                                           "Dover",
+                                           "555-0100",
+                                           "555-0199",
+                                           "SECRET",
+                                           "100",
+                                           "12",
+                                           "12/01/26",
+                                           "2700",
+                                           "45",
+                                           "GR",
+                                           "24",
+                                           "N",
+                                           "1,2,3",
+                                           "1",
+                                           "12/31/99",
+                                           "2",
+                                           "Z",
+                                           "3",
+                                           "7",
+                                           "0",
+                                           "9999",
+                                           "01/01/70",
+                                           "C:\\BBS\\MAIN",
+                                           "C:\\BBS\\GEN",
+                                           "Jane Sysop",
+                                           "Ada",
+                                           "02:00",
+                                           "Y",
+                                           "Y",
+                                           "N",
+                                           "7",
+                                           "0",
+                                           "12/01/26",
+                                           "20:15",
+                                           "19:30",
+                                           "99",
+                                           "0",
+                                           "120",
+                                           "450",
+                                           "Regular",
+                                           "5",
+                                           "3"};
+    std::string text;
+    for (int n = 1; n <= 52; ++n) {
+      const auto line = changed.find(n);
+      text += (line != changed.end() ? line->second : std::string(kLines[n - 1])) + "\r\n";
+    }
+    return text;
+  }
+
+  static int MinuteNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 60 + local.tm_min;
+  }
+
+  // Starts the door with the caller on COM1 (unless `start` says otherwise).
+  void Start(DoorStart start = {}) {
+    start.dir = Dir();
+    if (start.com1.empty()) start.com1 = caller_.Device();
+    startMinute_ = MinuteNow();
+    door_ = std::make_unique<DoorProcess>(BuiltProgram("pithos"), start);
+  }
+
+  // Answers the cursor-position probe as an ANSI terminal does, or stays silent.
+  void AnswerProbe(bool ansi) {
+    ASSERT_TRUE(caller_.Await("\x1b[6n", kPatience)) << caller_.Seen();
+    if (ansi) caller_.Type("\x1b[24;80R");
+  }
+
+  // Through the title screen to the menu's choice prompt.
+  void ToMenu(bool ansi = true) {
+    AnswerProbe(ansi);
+    ASSERT_TRUE(caller_.Await("to Continue", kPatience)) << caller_.Seen();
+    caller_.Type("\r");
+    AwaitPrompt();
+  }
+
+  void AwaitPrompt() {
+    ASSERT_TRUE(caller_.Await("Enter choice: ", kPatience)) << caller_.Unawaited();
+  }
+
+  // After a flood the door's receive buffer has lost what did not fit, so
+  // the caller types `key` until the door shows `answer`.
+  bool Nudge(const std::string& key, const std::string& answer) {
+    for (int tries = 0; tries < kPatience * 4; ++tries) {
+      caller_.Type(key);
+      if (caller_.Await(answer, 0.25)) return true;
+    }
+    return false;
+  }
+
+  DoorEnd End() {
+    const DoorEnd end = door_->Wait(kPatience);
+    endMinute_ = MinuteNow();
+    return end;
+  }
+
+  // DOOR.SYS as the door writes it back: the date of the last call with
+  // dashes and the minutes left on line 19, however many minutes the run took.
+  void ExpectDropFileWrittenBack() {
+    int elapsed = endMinute_ - startMinute_;
+    if (elapsed < 0) elapsed += 1440;
+    bool matched = false;
+    for (int minutes = 0; minutes <= elapsed && !matched; ++minutes) {
+      matched =
+          ReadFile("DOOR.SYS") == DoorSys({{17, "12-01-26"}, {19, std::to_string(45 - minutes)}});
+    }
+    EXPECT_TRUE(matched) << ReadFile("DOOR.SYS");
+  }
+
+  FarEnd caller_;
+  std::unique_ptr<DoorProcess> door_;
+  int startMinute_ = 0;
+  int endMinute_ = 0;
+};
+
+}  // namespace aph::test

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/pithos_e2e.h"
+
+namespace aph::test {
+namespace {
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+const std::string kMegabyte(1 << 20, '\xb1');
+
+struct FileCase {
+  std::string name;
+  std::string bytes;
+};
+
+std::string FileCaseName(const ::testing::TestParamInfo<FileCase>& tested) {
+  return tested.param.name;
+}
+
+// PITHOS.CNF is the framework's configuration here as well as the door's
+// own check: whatever it holds, the door ends, and ends well.
+class BadConfiguration : public PithosRun, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(BadConfiguration, EndsTheDoorWithoutACrashOrAHang) {
+  WriteFile("PITHOS.CNF", GetParam().bytes);
+  Start();
+  caller_.Drain(0.1);
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended) << "still running";
+  EXPECT_EQ(end.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pithos, BadConfiguration,
+    ::testing::Values(FileCase{"Empty", ""}, FileCase{"OneLine", "DOOR.SYS\r\n"},
+                      FileCase{"AllBytes", AllBytes()},
+                      FileCase{"MegabyteLines", kMegabyte + "\r\n" + kMegabyte + "\r\n" +
+                                                    kMegabyte + "\r\n" + kMegabyte + "\r\n"},
+                      FileCase{"MegabyteDropFilePath",
+                               "DOOR.SYS" + kMegabyte + "\r\nBBS\r\nJo\r\nSmith\r\n"}),
+    FileCaseName);
+
+// Whatever QUOTES holds, the caller is shown it and comes back to the menu.
+class BadQuotes : public PithosRun, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(BadQuotes, ListingReturnsToTheMenu) {
+  WriteFile("QUOTES", GetParam().bytes);
+  Start();
+  ToMenu();
+  caller_.Type("L");
+  ASSERT_TRUE(caller_.Await("to Continue\x1b[0m", kPatience)) << caller_.Unawaited().substr(0, 200);
+  caller_.Type("\r");
+  ASSERT_TRUE(caller_.Await("-= Aphorium =-", kPatience));
+  AwaitPrompt();
+  caller_.Type("q");
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pithos, BadQuotes,
+                         ::testing::Values(FileCase{"AllBytes", AllBytes() + AllBytes()},
+                                           FileCase{"MegabyteLine", kMegabyte + "\r\n+\r\n"},
+                                           FileCase{"AnsiScreen",
+                                                    "\x1b[s\x1b[2J\x1b[1;1H\r\n+\r\n"}),
+                         FileCaseName);
+
+TEST_F(PithosRun, QuotesThatIsADirectoryEndsTheDoorWell) {
+  std::filesystem::remove(Dir() + "/QUOTES");
+  std::filesystem::create_directory(Dir() + "/QUOTES");
+  Start();
+  ToMenu();
+  caller_.Type("L");
+  caller_.Drain(0.1);
+  caller_.Type("\r\r\rq");
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+}
+
+// Codes the line editor drops: controls, 128-255 and telnet negotiation.
+std::string Dropped() {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) {
+    if (c != 8 && c != 13 && (c < 32 || c > 127)) bytes += static_cast<char>(c);
+  }
+  return bytes + "\xff\xfb\x01\xff\xfd\x03\xff\xfa\x18\x01\xff\xf0";
+}
+
+// The line has XON/XOFF flow control, so the ^S in the flood stops the door's
+// output; the flood ends with ^Q to let it go on.
+std::string MegabyteFlood() {
+  std::string flood;
+  while (flood.size() < (1u << 20)) flood += Dropped();
+  return flood + "\x11";
+}
+
+TEST_F(PithosRun, FloodAtTheMenuIsDroppedAndTheMenuGoesOn) {
+  Start();
+  ToMenu();
+  caller_.Type(MegabyteFlood());
+  ASSERT_TRUE(Nudge("x", "\x1b[8;45f\x1b[0;30;40mx"));
+  caller_.Type("q");
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));
+}
+
+TEST_F(PithosRun, FloodWhileTypingAQuoteLeavesTheLinesAsTyped) {
+  Start();
+  ToMenu();
+  caller_.Type("A");
+  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  caller_.Type("one" + MegabyteFlood());
+  // A key and its backspace leave the line as it was.
+  ASSERT_TRUE(Nudge("X\b", "X"));
+  caller_.Type("\rtwo\rthree\r");
+  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
+  caller_.Type("\rq");
+  ASSERT_TRUE(End().ended);
+  EXPECT_EQ(ReadFile("QUOTES.ADD"), "one\r\ntwo\r\nthree\r\n+\r\n");
+}
+
+}  // namespace
+}  // namespace aph::test

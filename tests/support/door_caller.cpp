@@ -1,0 +1,171 @@
+#include "tests/support/door_caller.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace aph::test {
+namespace {
+
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+int MsLeft(double deadline) {
+  const double left = deadline - Now();
+  return left > 0 ? static_cast<int>(left * 1000) + 1 : 0;
+}
+
+double Seconds(const timeval& tv) {
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
+// In the forked child, before exec: only calls that are safe there.
+[[noreturn]] void Exec(const std::string& program, const DoorStart& start) {
+  if (chdir(start.dir.c_str()) != 0) _exit(127);
+  if (start.com1.empty()) {
+    unsetenv("APHORIUM_COM1");
+  } else {
+    setenv("APHORIUM_COM1", start.com1.c_str(), 1);
+  }
+  setenv("APHORIUM_CONSOLE", start.console.c_str(), 1);
+  if (start.fileSizeLimit > 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(start.fileSizeLimit),
+                       static_cast<rlim_t>(start.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  const int devNull = open("/dev/null", O_RDWR);
+  dup2(devNull, STDIN_FILENO);
+  dup2(devNull, STDOUT_FILENO);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : start.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+FarEnd::FarEnd() { slave_ = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+FarEnd::~FarEnd() { HangUp(); }
+
+void FarEnd::Take(int timeoutMs) {
+  pollfd p{pty_.Master(), POLLIN, 0};
+  if (p.fd < 0 || poll(&p, 1, timeoutMs) <= 0) return;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(pty_.Master(), chunk, sizeof chunk);
+    if (n <= 0) return;
+    seen_.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+void FarEnd::Type(std::string_view bytes) {
+  while (!bytes.empty() && pty_.Master() >= 0) {
+    pollfd p{pty_.Master(), POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    if (p.revents & POLLIN) Take(0);
+    if (p.revents & POLLOUT) {
+      const ssize_t n = write(pty_.Master(), bytes.data(), bytes.size());
+      if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    }
+  }
+}
+
+bool FarEnd::Await(std::string_view text, double seconds) {
+  const double deadline = Now() + seconds;
+  for (;;) {
+    const size_t at = seen_.find(text, from_);
+    if (at != std::string::npos) {
+      from_ = at + text.size();
+      return true;
+    }
+    if (MsLeft(deadline) == 0 || pty_.Master() < 0) return false;
+    Take(MsLeft(deadline));
+  }
+}
+
+void FarEnd::Drain(double seconds) {
+  const double deadline = Now() + seconds;
+  while (MsLeft(deadline) > 0 && pty_.Master() >= 0) Take(MsLeft(deadline));
+}
+
+termios FarEnd::Modes() const {
+  termios modes{};
+  tcgetattr(slave_, &modes);
+  return modes;
+}
+
+void FarEnd::HangUp() {
+  pty_.Hangup();
+  if (slave_ >= 0) close(slave_);
+  slave_ = -1;
+}
+
+DoorProcess::DoorProcess(const std::string& program, const DoorStart& start) {
+  pid_ = fork();
+  if (pid_ == 0) Exec(program, start);
+}
+
+DoorProcess::~DoorProcess() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void DoorProcess::Signal(int signal) {
+  if (pid_ > 0 && !reaped_) kill(pid_, signal);
+}
+
+DoorEnd DoorProcess::Wait(double seconds) {
+  DoorEnd end;
+  const double deadline = Now() + seconds;
+  while (pid_ > 0 && !reaped_) {
+    int status = 0;
+    rusage usage{};
+    const pid_t got = wait4(pid_, &status, WNOHANG, &usage);
+    if (got == pid_) {
+      reaped_ = true;
+      end.ended = true;
+      end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      end.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+      end.peakRssKb = usage.ru_maxrss;
+      break;
+    }
+    if (MsLeft(deadline) == 0) break;
+    // Polling for the end of a child; nothing depends on how long this is.
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return end;
+}
+
+double DoorProcess::CpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold blanks.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14 || n == 15) ticks += std::stol(field);  // utime, stime
+  }
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace aph::test

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/pty_pair.h"
+
+namespace aph::test {
+
+// The far end of a pty: the caller's terminal on the door's COM1, or the
+// sysop's terminal when the pty is the door's console. What the door sends is
+// kept as it arrives. Free of GoogleTest so the benchmarks use it too.
+class FarEnd {
+ public:
+  FarEnd();  // throws std::runtime_error when the host has no ptys
+  ~FarEnd();
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+
+  const std::string& Device() const { return pty_.SlavePath(); }
+
+  // Writes all of `bytes`, taking in what the door sends meanwhile, so a
+  // flood cannot stall both ends.
+  void Type(std::string_view bytes);
+  // Waits up to `seconds` until `text` arrives after what earlier awaits
+  // passed; then passes it too. False when the time runs out first.
+  bool Await(std::string_view text, double seconds);
+  // Takes in what arrives within `seconds`.
+  void Drain(double seconds);
+  // Everything received so far, and what came after the last await.
+  const std::string& Seen() const { return seen_; }
+  std::string Unawaited() const { return seen_.substr(from_); }
+  // The modes of the door's side of the line, as a program there sees them.
+  termios Modes() const;
+  // Closes the terminal's side: the door finds its line hung up.
+  void HangUp();
+
+ private:
+  // Reads what is there, waiting up to `timeoutMs` for the first byte.
+  void Take(int timeoutMs);
+
+  PtyPair pty_;
+  // Held open so that the master does not read a hang-up before the door
+  // has opened its side.
+  int slave_ = -1;
+  std::string seen_;
+  size_t from_ = 0;
+};
+
+// How a built pithos is started: in `dir`, with `args`, COM1 on `com1` (unset
+// when empty) and the local console on `console`.
+struct DoorStart {
+  std::string dir;
+  std::vector<std::string> args = {"PITHOS.CNF"};
+  std::string com1;
+  std::string console = "none";
+  // Every file the door writes is limited to this many bytes (0: no limit),
+  // and a write past it fails as on a full disk.
+  long long fileSizeLimit = 0;
+};
+
+struct DoorEnd {
+  bool ended = false;  // within the time given
+  int status = -1;     // exit status, or -1 when a signal killed it
+  double cpuSeconds = 0;
+  long peakRssKb = 0;
+};
+
+// One run of the built door; a door still running at destruction is killed.
+class DoorProcess {
+ public:
+  DoorProcess(const std::string& program, const DoorStart& start);
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  void Signal(int signal);
+  // Waits up to `seconds` for the door to end.
+  DoorEnd Wait(double seconds);
+  // CPU seconds the running door has used so far.
+  double CpuSeconds() const;
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+}  // namespace aph::test
