@@ -161,8 +161,11 @@ bool CanOpenForReading(std::string_view dosName) {
   const std::string host = HostPath(dosName);
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
+  // DOS cannot open a directory as a file.
+  struct stat st;
+  const bool isFile = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
-  return true;
+  return isFile;
 }
 
 bool NameExists(std::string_view dosName) {

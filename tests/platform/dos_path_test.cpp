@@ -74,6 +74,8 @@ TEST_F(DosPathTest, CanOpenForReadingNeverCreates) {
   EXPECT_TRUE(CanOpenForReading("QUOTES"));
   EXPECT_FALSE(CanOpenForReading("MISSING"));
   EXPECT_FALSE(CanOpenForReading(""));
+  std::filesystem::create_directory(Dir() + "/adir");
+  EXPECT_FALSE(CanOpenForReading("ADIR"));
   EXPECT_FALSE(Exists("MISSING"));
 }
 
