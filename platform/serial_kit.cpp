@@ -253,17 +253,21 @@ class HostSerialKit final : public SerialKit {
   }
 
   // Waits while flow control holds the output back; false when the carrier
-  // went meanwhile or the program is asked to end.
+  // went meanwhile or the program is asked to end. What the caller sends
+  // meanwhile is taken in at once: the XON that lets the output go on may be
+  // queued behind it.
   bool AwaitRoom() {
     for (;;) {
-      pollfd p{outFd_, POLLOUT, 0};
-      const int ready = poll(&p, 1, kFlowCheckMs);
-      if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      pollfd p[2] = {{outFd_, POLLOUT, 0}, {inFd_, POLLIN, 0}};
+      const int ready = poll(p, 2, kFlowCheckMs);
+      if (ready > 0 && ((p[0].revents | p[1].revents) & (POLLHUP | POLLERR | POLLNVAL))) {
         carrierLost_ = true;
         return false;
       }
-      if (ready > 0) return true;
-      if (EndSignalled() || CarrierLost()) return false;
+      if (p[1].revents & POLLIN) Pump();
+      if (p[0].revents & POLLOUT) return true;
+      if (carrierLost_ || EndSignalled()) return false;
+      if (ready == 0 && CarrierLost()) return false;
     }
   }
 
