@@ -33,66 +33,8 @@ class PithosRun : public TempDirTest {
       "The only thing we have to fear\r\nis fear itself.\r\n   -- F. D. Roosevelt\r\n+\r\n"
       "Well done is better than well said.\r\n \r\n   -- B. Franklin\r\n+\r\n";
 
-  // The 52 lines; `changed` (numbered from 1) replace the defaults.
   static std::string DoorSys(const std::map<int, std::string>& changed = {}) {
-    static const char* const kLines[52] = {"COM1:",
-                                           "2400",
-                                           "8",
-                                           "1",
-                                           "38400",
-                                           "Y",
-                                           "N",
-                                           "N",
-                                           "N",
-                                           "ADA QUILL",
-                                           "Dover",
-                                           "555-0100",
-                                           "555-0199",
-                                           "SECRET",
-                                           "100",
-                                           "12",
-                                           "12/01/26",
-                                           "2700",
-                                           "45",
-                                           "GR",
-                                           "24",
-                                           "N",
-                                           "1,2,3",
-                                           "1",
-                                           "12/31/99",
-                                           "2",
-                                           "Z",
-                                           "3",
-                                           "7",
-                                           "0",
-                                           "9999",
-                                           "01/01/70",
-                                           "C:\\BBS\\MAIN",
-                                           "C:\\BBS\\GEN",
-                                           "Jane Sysop",
-                                           "Ada",
-                                           "02:00",
-                                           "Y",
-                                           "Y",
-                                           "N",
-                                           "7",
-                                           "0",
-                                           "12/01/26",
-                                           "20:15",
-                                           "19:30",
-                                           "99",
-                                           "0",
-                                           "120",
-                                           "450",
-                                           "Regular",
-                                           "5",
-                                           "3"};
-    std::string text;
-    for (int n = 1; n <= 52; ++n) {
-      const auto line = changed.find(n);
-      text += (line != changed.end() ? line->second : std::string(kLines[n - 1])) + "\r\n";
-    }
-    return text;
+    return CallerDoorSys(changed);
   }
 
   static int MinuteNow() {

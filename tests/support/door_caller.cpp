@@ -116,6 +116,67 @@ void FarEnd::HangUp() {
   slave_ = -1;
 }
 
+std::string CallerDoorSys(const std::map<int, std::string>& changed) {
+  static const char* const kLines[52] = {"COM1:",
+                                         "2400",
+                                         "8",
+                                         "1",
+                                         "38400",
+                                         "Y",
+                                         "N",
+                                         "N",
+                                         "N",
+                                         "ADA QUILL",
+                                         "Dover",
+                                         "555-0100",
+                                         "555-0199",
+                                         "SECRET",
+                                         "100",
+                                         "12",
+                                         "12/01/26",
+                                         "2700",
+                                         "45",
+                                         "GR",
+                                         "24",
+                                         "N",
+                                         "1,2,3",
+                                         "1",
+                                         "12/31/99",
+                                         "2",
+                                         "Z",
+                                         "3",
+                                         "7",
+                                         "0",
+                                         "9999",
+                                         "01/01/70",
+                                         "C:\\BBS\\MAIN",
+                                         "C:\\BBS\\GEN",
+                                         "Jane Sysop",
+                                         "Ada",
+                                         "02:00",
+                                         "Y",
+                                         "Y",
+                                         "N",
+                                         "7",
+                                         "0",
+                                         "12/01/26",
+                                         "20:15",
+                                         "19:30",
+                                         "99",
+                                         "0",
+                                         "120",
+                                         "450",
+                                         "Regular",
+                                         "5",
+                                         "3"};
+  std::string text;
+  for (int n = 1; n <= 52; ++n) {
+    const auto line = changed.find(n);
+    text += (line != changed.end() ? line->second : std::string(kLines[n - 1])) + "\r\n";
+  }
+  return text;
+}
+
 DoorProcess::DoorProcess(const std::string& program, const DoorStart& start) {
   pid_ = fork();
   if (pid_ == 0) Exec(program, start);

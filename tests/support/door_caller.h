@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ class FarEnd {
   // Everything received so far, and what came after the last await.
   const std::string& Seen() const { return seen_; }
   std::string Unawaited() const { return seen_.substr(from_); }
+  // Lets go of everything received so far, awaited or not.
+  void Forget() {
+    seen_.clear();
+    from_ = 0;
+  }
   // The modes of the door's side of the line, as a program there sees them.
   termios Modes() const;
   // Closes the terminal's side: the door finds its line hung up.
@@ -50,6 +56,11 @@ class FarEnd {
   std::string seen_;
   size_t from_ = 0;
 };
+
+// A DOOR.SYS of 52 lines: ADA QUILL, remote on COM1 at 2400 with ANSI and 45
+// minutes left, the local display on; `changed` (numbered from 1) replace
+// the defaults.
+std::string CallerDoorSys(const std::map<int, std::string>& changed = {});
 
 // How a built pithos is started: in `dir`, with `args`, COM1 on `com1` (unset
 // when empty) and the local console on `console`.

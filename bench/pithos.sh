@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The door pithos with a caller on a pty, in a scratch directory:
+#  - echo_latency types 1000 keys into "Add a quote" (a fixed "A" chooses it at
+#    the menu, fills its lines and goes past its prompt) and times each echo,
+#    then lets the door wait 60 s at a prompt and reads its CPU time;
+#  - pithos_listing pages through a 100 MB QUOTES against cat on the same pty.
+# Exits nonzero when a target is missed.
+#   bench/pithos.sh [build directory]   (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(realpath "${1:-$root/build}")/bin
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'DOOR.SYS\r\nBench BBS\r\nJo\r\nSmith\r\n' >"$work/PITHOS.CNF"
+# A remote caller on COM1 with ANSI and 45 minutes left.
+for line in COM1: 2400 8 1 38400 Y N N N "BENCH CALLER" Dover 555-0100 555-0199 SECRET \
+  100 12 12/01/26 2700 45 GR 24 N 1,2,3 1 12/31/99 2 Z 3 7 0 9999 01/01/70 'C:\BBS\MAIN' \
+  'C:\BBS\GEN' "Jane Sysop" Ada 02:00 Y Y N 7 0 12/01/26 20:15 19:30 99 0 120 450 Regular 5 3; do
+  printf '%s\r\n' "$line"
+done >"$work/DOOR.SYS"
+
+status=0
+(cd "$work" && "$bin/echo_latency" --keys 1000 --idle 60 --key A "$bin/pithos" PITHOS.CNF) ||
+  status=1
+"$bin/pithos_listing" "$bin/pithos" || status=1
+exit $status
