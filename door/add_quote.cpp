@@ -7,7 +7,6 @@
 #include "door/door_log.h"
 #include "door/door_trap.h"
 #include "dropfile/session_info.h"
-#include "framework/check_point.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
 #include "framework/session_state.h"
@@ -73,7 +72,6 @@ void AddQuote() {
   PressEnter();
 
   EnterSection(DoorSection::AfterChoice);
-  CheckPoint();
   for (int row = kInstructionRow; row <= kLastRow; ++row) {
     ShowText(std::string(kLineLength, ' '), 15, 0, 0, 0, row, 1, 0, 0, 0);
   }

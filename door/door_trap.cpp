@@ -4,6 +4,7 @@
 
 #include "common/time_forms.h"
 #include "door/door_log.h"
+#include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "platform/clock.h"
 
@@ -25,7 +26,10 @@ void LogError(int errNum) {
 
 }  // namespace
 
-void EnterSection(DoorSection section) { Section() = section; }
+void EnterSection(DoorSection section) {
+  CheckPoint();
+  Section() = section;
+}
 
 void DoorTrap(const Failure& failure) {
   // Closing first also closes the session's log handle, whatever it held.

@@ -13,7 +13,9 @@ enum class DoorSection : int {
   AfterChoice = 7,  // blanking after a quote, listing, quitting
 };
 
-// The flow has passed into `section`; a failure from here on reports it.
+// The flow passes into `section`; a failure from here on reports it. The
+// sections meet at a check point, so sysop keys, the status timer and a lost
+// caller are served between the door's steps, never inside one.
 void EnterSection(DoorSection section);
 
 // The door's error trap: leaves its two lines in PITHOS.LOG and hands the

@@ -10,7 +10,6 @@
 #include "door/door_log.h"
 #include "door/door_trap.h"
 #include "dropfile/session_info.h"
-#include "framework/check_point.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
 #include "framework/session_end.h"
@@ -73,7 +72,6 @@ void StartUp(std::string_view commandTail) {
   DetectAnsi();
   CheckConfiguration();
   EnterSection(DoorSection::Title);
-  CheckPoint();
   OpenLogAnew();
   WriteSessionHeader();
 }
@@ -89,17 +87,16 @@ void TitleScreen() {
 
 void MainScreen() {
   EnterSection(DoorSection::MainScreen);
-  CheckPoint();
   ClearScreen();
   ShowText("-= " + Framework().DoorTitle + " =-", 15, 0, 0, 0, 1, 0, 1, 1, 0);
-  for (const MenuLine& line : kMenu)
+  for (const MenuLine& line : kMenu) {
     ShowText(line.text, 10, 0, 0, 0, line.row, kMenuColumn, 1, 0, 0);
+  }
 }
 
 // The two blanks clear what an earlier answer left behind the prompt.
 std::string Choice() {
   EnterSection(DoorSection::Choice);
-  CheckPoint();
   ShowText("Enter choice: ", 15, 0, 0, 0, kChoiceRow, kMenuColumn, 0, 0, 0);
   ShowText(" ", 15, 0, 0, 0, kChoiceRow, 45, 0, 0, 0);
   ShowText(" ", 15, 0, 0, 0, kChoiceRow, 44, 0, 0, 0);
@@ -109,7 +106,6 @@ std::string Choice() {
 
 void ListQuotes() {
   EnterSection(DoorSection::AfterChoice);
-  CheckPoint();
   ClearScreen();
   ViewFile("QUOTES.", 1, 0);
   ClearScreen();
@@ -117,7 +113,6 @@ void ListQuotes() {
 
 [[noreturn]] void Quit() {
   EnterSection(DoorSection::AfterChoice);
-  CheckPoint();
   WriteDoorLog("---");
   CloseDoorLog();
   NewLines(3);
