@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ struct TypedQuote {
   std::string record;
   std::string lastLogLine;
 };
+
+// Cases print by name in test listings.
+void PrintTo(const TypedQuote& c, std::ostream* out) { *out << c.name; }
 
 class StoredLines : public AddQuote, public ::testing::WithParamInterface<TypedQuote> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "common/print_forms.h"
@@ -28,6 +29,9 @@ struct FailureCase {
   int location;
   bool logged;  // the trap could write PITHOS.LOG
 };
+
+// Cases print by name in test listings.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class DoorTrap : public DoorFlowTest, public ::testing::WithParamInterface<FailureCase> {
  protected:

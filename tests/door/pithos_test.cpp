@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,9 @@ struct LogCase {
   size_t size;
   bool kept;
 };
+
+// Cases print by name in test listings.
+void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
 
 class LogLimit : public Pithos, public ::testing::WithParamInterface<LogCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "common/print_forms.h"
@@ -17,6 +18,9 @@ struct GoneCase {
   std::string name;
   Gone how;
 };
+
+// Cases print by name in test listings.
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
 
 class CallerGone : public PithosRun, public ::testing::WithParamInterface<GoneCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/pithos_e2e.h"
@@ -20,6 +21,9 @@ struct FileCase {
   std::string name;
   std::string bytes;
 };
+
+// Cases print by name in test listings.
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
 std::string FileCaseName(const ::testing::TestParamInfo<FileCase>& tested) {
   return tested.param.name;
