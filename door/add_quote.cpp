@@ -24,7 +24,7 @@ constexpr int kLineLength = 79;
 constexpr std::string_view kInstruction =
     "Enter quote on lines below. Press <ENTER> to leave a line blank. 3 lines only!";
 
-// Only A to Z change, as the caller's name is stored.
+// Only A to Z change; other letters stay as the BBS stored the name.
 std::string LowerCase(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {

@@ -32,7 +32,7 @@ void EnterSection(DoorSection section) {
 }
 
 void DoorTrap(const Failure& failure) {
-  // Closing first also closes the session's log handle, whatever it held.
+  // The session's log may still be open; the trap opens it afresh.
   CloseDoorLog();
   try {
     LogError(failure.number);
