@@ -39,7 +39,6 @@ class ScriptedCaller final : public SerialKit {
     steps_.assign(steps.begin(), steps.end());
     heard_.clear();
   }
-  bool Finished() const { return steps_.empty(); }
 
   void OpenComm(int port, int irq, int dataBits, int parity, long speed, int flowMode) override {
     line_.OpenComm(port, irq, dataBits, parity, speed, flowMode);

@@ -36,7 +36,6 @@ class BadConfiguration : public PithosRun, public ::testing::WithParamInterface<
 TEST_P(BadConfiguration, EndsTheDoorWithoutACrashOrAHang) {
   WriteFile("PITHOS.CNF", GetParam().bytes);
   Start();
-  caller_.Drain(0.1);
   const DoorEnd end = End();
   ASSERT_TRUE(end.ended) << "still running";
   EXPECT_EQ(end.status, 0);
@@ -78,17 +77,19 @@ INSTANTIATE_TEST_SUITE_P(Pithos, BadQuotes,
                                                     "\x1b[s\x1b[2J\x1b[1;1H\r\n+\r\n"}),
                          FileCaseName);
 
-TEST_F(PithosRun, QuotesThatIsADirectoryEndsTheDoorWell) {
+TEST_F(PithosRun, QuotesThatIsADirectoryIsNotFound) {
   std::filesystem::remove(Dir() + "/QUOTES");
   std::filesystem::create_directory(Dir() + "/QUOTES");
   Start();
   ToMenu();
   caller_.Type("L");
-  caller_.Drain(0.1);
-  caller_.Type("\r\r\rq");
+  ASSERT_TRUE(caller_.Await("File not found!", kPatience));
+  AwaitPrompt();
+  caller_.Type("q");
   const DoorEnd end = End();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));
 }
 
 // Codes the line editor drops: controls, 128-255 and telnet negotiation.

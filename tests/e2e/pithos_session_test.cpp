@@ -49,7 +49,7 @@ TEST_F(PithosSession, AddListAndQuitLeaveTheFilesByteForByte) {
   const DoorEnd end = End();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
-  caller_.Drain(0.2);
+  caller_.Drain(0);
   EXPECT_TRUE(caller_.Unawaited().ends_with("Q\r\n\r\n\r\n\r\n")) << caller_.Unawaited();
 
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "A quip in ^markup^,\r\n \r\n   -- Ada\r\n+\r\n");
@@ -70,7 +70,7 @@ TEST_F(PithosSession, SilentTerminalGetsNoEscapeSequences) {
   ToMenu(false);
   caller_.Type("q");
   ASSERT_TRUE(End().ended);
-  caller_.Drain(0.2);
+  caller_.Drain(0);
   const std::string& seen = caller_.Seen();
   const size_t probe = seen.find("\x1b[6n");
   ASSERT_NE(probe, std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(PithosSession, LocalSessionAppearsOnTheConsoleAndTakesItsKeys) {
   const DoorEnd end = End();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
-  console.Drain(0.2);
+  console.Drain(0);
   // The terminal is handed back: its normal screen again.
   EXPECT_TRUE(console.Seen().find("\x1b[?1049l") != std::string::npos);
   EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));

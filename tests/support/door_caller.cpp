@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace aph::test {
 namespace {
@@ -101,7 +99,9 @@ bool FarEnd::Await(std::string_view text, double seconds) {
 
 void FarEnd::Drain(double seconds) {
   const double deadline = Now() + seconds;
-  while (MsLeft(deadline) > 0 && pty_.Master() >= 0) Take(MsLeft(deadline));
+  do {
+    Take(MsLeft(deadline));
+  } while (MsLeft(deadline) > 0 && pty_.Master() >= 0);
 }
 
 termios FarEnd::Modes() const {
@@ -214,19 +214,6 @@ DoorEnd DoorProcess::Wait(double seconds) {
     nanosleep(&pause, nullptr);
   }
   return end;
-}
-
-double DoorProcess::CpuSeconds() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The fields after the command name, which is in parentheses and may hold blanks.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n == 14 || n == 15) ticks += std::stol(field);  // utime, stime
-  }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace aph::test

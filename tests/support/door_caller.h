@@ -30,7 +30,7 @@ class FarEnd {
   // Waits up to `seconds` until `text` arrives after what earlier awaits
   // passed; then passes it too. False when the time runs out first.
   bool Await(std::string_view text, double seconds);
-  // Takes in what arrives within `seconds`.
+  // Takes in what is there and what arrives within `seconds`.
   void Drain(double seconds);
   // Everything received so far, and what came after the last await.
   const std::string& Seen() const { return seen_; }
@@ -89,12 +89,9 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  pid_t Pid() const { return pid_; }
   void Signal(int signal);
   // Waits up to `seconds` for the door to end.
   DoorEnd Wait(double seconds);
-  // CPU seconds the running door has used so far.
-  double CpuSeconds() const;
 
  private:
   pid_t pid_ = -1;
