@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/record_append.h"
+#include "common/text_case.h"
 #include "door/door_log.h"
 #include "door/door_trap.h"
 #include "dropfile/session_info.h"
@@ -23,15 +24,6 @@ constexpr int kLineLength = 79;
 
 constexpr std::string_view kInstruction =
     "Enter quote on lines below. Press <ENTER> to leave a line blank. 3 lines only!";
-
-// Only A to Z change; other letters stay as the BBS stored the name.
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // The line as QUOTES.ADD keeps it. An empty line is one blank. A line of just
 // "+" would read back as a separator, and the format has no escape, so it

@@ -80,14 +80,6 @@ MarkupPair FindPair(std::string_view text) {
   return {};
 }
 
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::string CaseOf(std::string_view text, int caseMode) {
   if (caseMode == 1) return UpperCase(text);
   if (caseMode == -1) return LowerCase(text);

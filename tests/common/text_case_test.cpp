@@ -18,5 +18,10 @@ TEST(UpperCase, TouchesAsciiLettersOnly) {
   for (const auto& c : cases) EXPECT_EQ(UpperCase(c.text), c.upper) << c.text;
 }
 
+TEST(LowerCase, TouchesAsciiLettersOnly) {
+  EXPECT_EQ(LowerCase("JOHN SMITH"), "john smith");
+  EXPECT_EQ(LowerCase("\x8e\x99 @[Z]"), "\x8e\x99 @[z]");  // code page 437 capitals stay
+}
+
 }  // namespace
 }  // namespace aph
