@@ -10,6 +10,7 @@
 #include "framework/start_up.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
+#include "tests/support/door_caller.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_serial.h"
 #include "tests/support/temp_dir.h"
@@ -90,64 +91,11 @@ inline void DoorSessionTest::PressLocal(unsigned char scan, int shift) {
 }
 
 inline std::string DoorSessionTest::DoorSysText(const std::map<int, std::string>& lines) {
-  static const char* const kDefaults[52] = {"COM1:",
-                                            "14400",
-                                            "8",
-                                            "1",
-                                            "38400",
-                                            "Y",
-                                            "N",
-                                            "N",
-                                            "N",
-                                            "Jo Caller",
-                                            "Springfield",
-                                            "555-0100",
-                                            "555-0199",
-                                            "SECRET",
-                                            "100",
-                                            "12",
-                                            "12/01/26",
-                                            "2700",
-                                            "45",
-                                            "GR",
-                                            "24",
-                                            "N",
-                                            "1,2,3",
-                                            "1",
-                                            "12/31/99",
-                                            "7",
-                                            "Z",
-                                            "3",
-                                            "7",
-                                            "0",
-                                            "9999",
-                                            "01/01/70",
-                                            "C:\\BBS\\MAIN",
-                                            "C:\\BBS\\GEN",
-                                            "Jane Sysop",
-                                            "Jo",
-                                            "02:00",
-                                            "Y",
-                                            "Y",
-                                            "N",
-                                            "7",
-                                            "0",
-                                            "12/01/26",
-                                            "21:00",
-                                            "19:30",
-                                            "99",
-                                            "0",
-                                            "120",
-                                            "450",
-                                            "Regular",
-                                            "5",
-                                            "3"};
-  std::string text;
-  for (int n = 1; n <= 52; ++n) {
-    const auto replaced = lines.find(n);
-    text += (replaced != lines.end() ? replaced->second : kDefaults[n - 1]) + std::string("\r\n");
-  }
-  return text;
+  // The caller these tests know, over the sample the end-to-end tests use.
+  std::map<int, std::string> changed = {{2, "14400"}, {10, "Jo Caller"}, {11, "Springfield"},
+                                        {26, "7"},    {36, "Jo"},        {44, "21:00"}};
+  for (const auto& [n, text] : lines) changed[n] = text;
+  return CallerDoorSys(changed);
 }
 
 inline void DoorSessionTest::StartDoorSession(const std::map<int, std::string>& lines) {
