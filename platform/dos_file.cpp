@@ -47,7 +47,7 @@ DosFile::DosFile(std::string_view dosName, OpenMode mode)
   if (dosName.empty()) throw Failure{64};
   // Past the file size limit a write then fails as on a full disk instead of
   // the kernel ending the program.
-  if (mode != OpenMode::Input) std::signal(SIGXFSZ, SIG_IGN);
+  [[maybe_unused]] static const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
   if (fd_ < 0) ThrowOpenFailure(errno, hostName_);
   struct stat st;
