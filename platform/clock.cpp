@@ -43,6 +43,11 @@ Clock& TheClock() { return *installed; }
 
 void InstallClock(Clock* clock) { installed = clock ? clock : &realClock; }
 
+double SecondsSince(double mark) {
+  const double elapsed = TheClock().Now().secondsSinceMidnight - mark;
+  return elapsed < 0 ? elapsed + 86400 : elapsed;
+}
+
 std::int32_t BiosTicks(const ClockReading& reading) {
   return static_cast<std::int32_t>(std::floor(reading.secondsSinceMidnight * 1193182.0 / 65536.0));
 }

@@ -25,6 +25,10 @@ class Clock {
 Clock& TheClock();
 void InstallClock(Clock* clock);
 
+// Seconds from a reading of the time of day (`mark`) to now; a later reading
+// that is smaller crossed midnight.
+double SecondsSince(double mark);
+
 // BIOS tick count since midnight: 1193182 / 65536 ticks a second.
 std::int32_t BiosTicks(const ClockReading& reading);
 

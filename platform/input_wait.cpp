@@ -4,12 +4,33 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/clock.h"
 #include "platform/local_keyboard.h"
 #include "platform/serial_kit.h"
 
 namespace aph {
+namespace {
+
+// One poll() over the handles that exist, for at most `maxSeconds`, woken
+// early for a lone ESC the keyboard holds back in case a key sequence
+// follows it.
+void PollHandles(std::initializer_list<int> handles, double maxSeconds) {
+  const double held = TheKeyboard().SecondsToHeldKey();
+  if (held >= 0 && held < maxSeconds) maxSeconds = held;
+  pollfd watched[3];
+  nfds_t count = 0;
+  for (int fd : handles) {
+    if (fd >= 0 && count < 3) watched[count++] = {fd, POLLIN, 0};
+  }
+  const double ms = std::ceil(maxSeconds * 1000.0);
+  const int timeout = ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+  // An interrupted poll returns too: whatever the signal was, the caller looks again.
+  poll(watched, count, timeout);
+}
+
+}  // namespace
 
 void WaitForInput(double maxSeconds) {
   SerialKit& line = TheSerialKit();
@@ -20,18 +41,17 @@ void WaitForInput(double maxSeconds) {
     TheClock().Sleep(maxSeconds);
     return;
   }
-  // A lone ESC is held back a moment in case a key sequence follows it.
-  const double held = keyboard.SecondsToHeldKey();
-  if (held >= 0 && held < maxSeconds) maxSeconds = held;
-  pollfd watched[3];
-  nfds_t count = 0;
-  for (int fd : {line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle()}) {
-    if (fd >= 0) watched[count++] = {fd, POLLIN, 0};
+  PollHandles({line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle()}, maxSeconds);
+}
+
+void WaitForKey(double maxSeconds) {
+  LocalKeyboard& keyboard = TheKeyboard();
+  if (!keyboard.Buffer().empty()) return;
+  if (keyboard.WaitHandle() < 0) {
+    TheClock().Sleep(maxSeconds);
+    return;
   }
-  const double ms = std::ceil(maxSeconds * 1000.0);
-  const int timeout = ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
-  // An interrupted poll returns too: whatever the signal was, the caller looks again.
-  poll(watched, count, timeout);
+  PollHandles({keyboard.WaitHandle()}, maxSeconds);
 }
 
 }  // namespace aph

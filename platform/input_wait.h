@@ -8,6 +8,11 @@ namespace aph {
 // the clock's Sleep stands in for the wait.
 void WaitForInput(double maxSeconds);
 
+// Blocks until the local keyboard has a key or `maxSeconds` have passed, for
+// the pauses that only a sysop's key may cut short; the caller's line is not
+// watched, so what the caller types meanwhile cannot wake it.
+void WaitForKey(double maxSeconds);
+
 // SIGHUP and SIGTERM end a session as a lost carrier does: the handlers only
 // note the signal and wake the wait. SIGPIPE is ignored, so a caller who went
 // away shows as a lost carrier, not a dead program. SIGINT and SIGQUIT keep

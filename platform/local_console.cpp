@@ -27,11 +27,6 @@ constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 // for this long was the Esc key.
 constexpr double kLoneEscSeconds = 0.05;
 
-double SecondsSince(double then) {
-  const double elapsed = TheClock().Now().secondsSinceMidnight - then;
-  return elapsed < 0 ? elapsed + 86400 : elapsed;
-}
-
 // The sysop's keys, read from the console terminal as they come.
 class HostKeyboard final : public LocalKeyboard {
  public:
