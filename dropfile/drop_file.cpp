@@ -114,11 +114,6 @@ void BesideUserInfo(void (*step)()) {
   session.DropFilePath = userInfoPath;
 }
 
-double SecondsSince(const ClockReading& start) {
-  const double seconds = TheClock().Now().secondsSinceMidnight - start.secondsSinceMidnight;
-  return seconds < 0 ? seconds + 86400 : seconds;
-}
-
 }  // namespace
 
 void ReadDropFile() {
@@ -165,7 +160,7 @@ void DropFileTooShort(const std::string& message, double seconds) {
   TheLocalScreen().Beep();
   ShowLine(message);
   RenderLocalScreen();
-  const ClockReading start = TheClock().Now();
+  const double start = TheClock().Now().secondsSinceMidnight;
   LocalKeyboard& keyboard = TheKeyboard();
   for (;;) {
     keyboard.Pump();
@@ -175,7 +170,7 @@ void DropFileTooShort(const std::string& message, double seconds) {
     }
     const double left = seconds - SecondsSince(start);
     if (left <= 0) break;
-    WaitForInput(left);
+    WaitForKey(left);
   }
   throw ProgramEnd{};
 }

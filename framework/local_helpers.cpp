@@ -59,10 +59,10 @@ void PauseOrKey(double seconds) {
       keys.pop_front();
       return;
     }
-    double elapsed = TheClock().Now().secondsSinceMidnight - start;
-    if (elapsed < 0) elapsed += 86400;
+    const double elapsed = SecondsSince(start);
     if (elapsed >= seconds) return;
-    AwaitInput(seconds - elapsed);
+    RenderLocalScreen();
+    WaitForKey(seconds - elapsed);
   }
 }
 

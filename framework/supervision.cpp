@@ -47,10 +47,7 @@ void SuperviseSteps(double activityMark) {
 
 }  // namespace
 
-double IdleSeconds(double activityMark) {
-  const double now = TheClock().Now().secondsSinceMidnight;
-  return now < activityMark ? now + 86400 - activityMark : now - activityMark;
-}
+double IdleSeconds(double activityMark) { return SecondsSince(activityMark); }
 
 void Supervise(double activityMark) {
   WithBannerTrap(kSuperviseLocation, [&] { SuperviseSteps(activityMark); });

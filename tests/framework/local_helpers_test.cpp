@@ -57,6 +57,16 @@ TEST_F(LocalHelpersTest, PauseEndsAtAKeyAndTakesIt) {
   EXPECT_DOUBLE_EQ(clock_.Now().secondsSinceMidnight, start + 5);
 }
 
+// What the caller types meanwhile is for the next prompt; it must neither end
+// the pause nor turn its wait into a busy loop.
+TEST_F(LocalHelpersTest, PauseWaitsOutWhatTheCallerTypes) {
+  serial_.QueueInput("abc");
+  const double start = clock_.Now().secondsSinceMidnight;
+  PauseOrKey(2);
+  EXPECT_DOUBLE_EQ(clock_.Now().secondsSinceMidnight, start + 2);
+  EXPECT_EQ(serial_.Unread(), 3u);
+}
+
 class BigLetters : public LocalHelpersTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BigLetters, FollowTheFontAndTouchNothingElse) {
