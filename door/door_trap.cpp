@@ -32,6 +32,8 @@ void EnterSection(DoorSection section) {
 }
 
 void DoorTrap(const Failure& failure) {
+  // A failure of the framework's own report has been handled once already.
+  if (HandlingFailure()) throw failure;
   // The session's log may still be open; the trap opens it afresh.
   CloseDoorLog();
   try {

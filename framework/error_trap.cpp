@@ -43,21 +43,22 @@ constexpr std::pair<int, std::string_view> kMessages[] = {
     {76, "Path not found"},
 };
 
-// Failures at these locations happen before the session is set up, so the
-// trap's pauses treat it as a local one.
-bool BeforeSessionSetUp(int errLine) { return errLine >= 10 && errLine <= 70 && errLine % 10 == 0; }
+// Failures at these locations turn the session local for the trap's pauses.
+bool TurnsSessionLocal(int errLine) { return errLine >= 10 && errLine <= 70 && errLine % 10 == 0; }
 
 // A failure met while one is being handled is not handled again: it goes on
 // to the standard fatal report.
 Failure Caught(const Failure& failure, int location) {
   FrameworkState& state = Framework();
-  if (state.PendingFailure) throw failure;
+  if (HandlingFailure()) throw failure;
   const Failure caught{failure.number, failure.line != 0 ? failure.line : location};
   state.PendingFailure = caught;
   return caught;
 }
 
 }  // namespace
+
+bool HandlingFailure() { return Framework().PendingFailure.has_value(); }
 
 std::string_view ErrorMessage(int errNum) {
   for (const auto& [number, message] : kMessages) {
@@ -70,7 +71,7 @@ void ErrorReport(int errNum, int errLine) {
   FrameworkState& state = Framework();
   SessionInfo& session = Session();
   if (!state.PendingFailure) state.PendingFailure = Failure{errNum, errLine};
-  if (BeforeSessionSetUp(errLine)) {
+  if (TurnsSessionLocal(errLine)) {
     session.LocalMode = 1;
     session.LocalDisplayOn = -1;
   }

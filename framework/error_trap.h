@@ -9,6 +9,10 @@ namespace aph {
 // The sysop's text for a failure number ("Undefined error" when unknown).
 std::string_view ErrorMessage(int errNum);
 
+// True while a failure is being handled: another one met meanwhile is not
+// handled again but goes on to the standard fatal report.
+bool HandlingFailure();
+
 // Tells the sysop, appends the report line to LINTEL.ERR, releases the line
 // and ends the program. The caller is told nothing; the drop file stays as
 // the BBS wrote it.

@@ -90,13 +90,9 @@ void EndSession(std::string_view endMode) {
     const std::string mode = UpperCase(endMode);
     if (mode == "Y") Goodbye();
     if (mode == "G") session.HangUpAtExit = 1;
-    try {
-      WriteDropFile();
-    } catch (const Failure& failure) {
-      ReportTrap(failure, kEndSessionLocation);
-    }
+    WithReportTrap(kEndSessionLocation, WriteDropFile);
     if (session.HangUpAtExit == 1) LogOff();
-    if (Framework().PendingFailure) LogPendingFailure(*Framework().PendingFailure);
+    if (HandlingFailure()) LogPendingFailure(*Framework().PendingFailure);
     CloseDoorFiles();
   } catch (const Failure& failure) {
     BannerTrap(failure, kEndSessionLocation);

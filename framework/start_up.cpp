@@ -122,11 +122,7 @@ void StartSession(std::string_view commandTail) {
   if (path.empty()) NoConfiguration();
 
   WithBannerTrap(kConfigurationLocation, [&] { ReadConfiguration(path); });
-  try {
-    ReadDropFile();
-  } catch (const Failure& failure) {
-    ReportTrap(failure, 0);
-  }
+  WithReportTrap(0, ReadDropFile);
   WithBannerTrap(kStartSessionLocation, [] { ArmSession(); });
 }
 

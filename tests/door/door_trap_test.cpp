@@ -101,5 +101,21 @@ TEST_F(DoorTrapLog, CarriesTheTimeAndDateOfTheFailure) {
   EXPECT_TRUE(ReadFile("LINTEL.ERR").starts_with("Lintel: ERROR #  53  in Line 0  ON 03-01-1994"));
 }
 
+// The framework's report of a missing drop file cannot write LINTEL.ERR; that
+// second failure leaves for the fatal report, and the door's trap, which only
+// serves the door's own steps, writes nothing.
+TEST_F(DoorTrapLog, LeavesAFailedFrameworkReportToTheFatalReport) {
+  WriteFile("NODE1.CNF", kNodeConfiguration);
+  std::filesystem::remove("DOOR.SYS");
+  std::filesystem::create_directory("LINTEL.ERR");
+  try {
+    Run({}, "NODE1.CNF");
+    ADD_FAILURE() << "the report's own failure was swallowed";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 75);
+  }
+  EXPECT_FALSE(Exists("PITHOS.LOG"));
+}
+
 }  // namespace
 }  // namespace aph::test
