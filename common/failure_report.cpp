@@ -1,11 +1,14 @@
 #include "common/failure_report.h"
 
 #include <array>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/local_console.h"
+#include "platform/serial_kit.h"
 
 namespace aph {
 namespace {
@@ -40,6 +43,13 @@ constexpr std::array<std::pair<int, std::string_view>, 27> kTexts = {{
     {76, "Path not found"},
 }};
 
+// The report goes to the console the program was started on: the door's own
+// screen and the caller's line are handed back first.
+void ReleaseLineAndTerminal() {
+  TheSerialKit().CloseComm();
+  CloseLocalConsole();
+}
+
 }  // namespace
 
 std::string_view FailureText(int number) {
@@ -68,7 +78,11 @@ int RunProgram(std::string_view programName, void (*flow)()) {
     try {
       flow();
     } catch (const Failure& failure) {
+      ReleaseLineAndTerminal();
       FatalReport(failure.number, programName);
+    } catch (const std::bad_alloc&) {
+      ReleaseLineAndTerminal();
+      FatalReport(7, programName);
     }
   } catch (const ProgramEnd&) {
   }

@@ -6,6 +6,8 @@
 #include <csignal>
 
 #include "platform/input_wait.h"
+#include "platform/local_console.h"
+#include "platform/serial_kit.h"
 
 namespace aph {
 namespace {
@@ -26,6 +28,15 @@ void OnEndSignal(int) {
   errno = saved;
 }
 
+// A signal that ends the program on the spot (^C sent from outside, an abort,
+// a crash) still gives the sysop's terminal and the caller's line back first.
+void OnFatalSignal(int signal) {
+  RestoreLocalConsoleFromSignal();
+  RestoreSerialLine();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
 }  // namespace
 
 void InstallEndSignals() {
@@ -42,6 +53,12 @@ void InstallEndSignals() {
   // No SA_RESTART: a write stalled on flow control must come back and look.
   sigaction(SIGHUP, &end, nullptr);
   sigaction(SIGTERM, &end, nullptr);
+  struct sigaction fatal {};
+  fatal.sa_handler = OnFatalSignal;
+  sigfillset(&fatal.sa_mask);
+  for (int signal : {SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    sigaction(signal, &fatal, nullptr);
+  }
   IgnoreBrokenPipes();
 }
 
