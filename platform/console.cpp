@@ -17,8 +17,9 @@ std::string pending;
 bool IsUtf8Locale() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
-    if (value && *value) return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
-                                std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
+    if (value && *value)
+      return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
+             std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
   }
   return false;
 }
@@ -141,7 +142,8 @@ void ConsoleWaitKey() {
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  // ^C is a key like any other here, as it was at the DOS prompt's wait.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
