@@ -1,5 +1,6 @@
 #include "common/time_forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,7 +33,8 @@ std::string TimeText(const ClockReading& at) {
 }
 
 std::string RoundedTimeText(const ClockReading& at) {
-  return ClockText(std::lround(at.secondsSinceMidnight));
+  // The last half second of the day stays on the day the date names.
+  return ClockText(std::min(std::lround(at.secondsSinceMidnight), 86399L));
 }
 
 std::string ShortDateText(const ClockReading& at) {

@@ -17,7 +17,7 @@ TEST(TimeForms, FilesAndDropFileForms) {
 
 TEST(TimeForms, RoundingCarriesAndWrapsAtMidnight) {
   EXPECT_EQ(RoundedTimeText({2026, 1, 1, 59.5}), "00:01:00");
-  EXPECT_EQ(RoundedTimeText({2026, 1, 1, 86399.7}), "00:00:00");
+  EXPECT_EQ(RoundedTimeText({2026, 1, 1, 86399.7}), "23:59:59");
   EXPECT_EQ(TimeText({2026, 1, 1, 86399.7}), "23:59:59");
   EXPECT_EQ(ShortDateText({2001, 12, 31, 0}), "12-31-01");
 }
