@@ -8,6 +8,10 @@ sagepick=$(realpath "${1:-$root/build/bin/sagepick}")
 runs=5
 max_ratio=2.5
 max_rss_kb=8192
+if [[ ! -x /usr/bin/time ]]; then
+  echo "needs /usr/bin/time for the peak memory (Debian package: time)" >&2
+  exit 2
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,15 +43,8 @@ best_seconds() {
 
 # Peak resident set in kB of one sagepick run in directory $1.
 peak_rss_kb() {
-  if [[ -x /usr/bin/time ]]; then
-    (cd "$1" && /usr/bin/time -v "$sagepick" 2>&1 >/dev/null) |
-      awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
-  else
-    # getrusage of the child; it counts the wrapper's pages mapped before exec too.
-    (cd "$1" && python3 -c 'import resource, subprocess, sys
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$sagepick")
-  fi
+  (cd "$1" && /usr/bin/time -v "$sagepick" 2>&1 >/dev/null) |
+    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
 }
 
 mkdir "$work/big" "$work/small"

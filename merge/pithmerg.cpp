@@ -40,8 +40,11 @@ void RequireWork() {
 }
 
 void WriteJournal(std::int64_t quotesLength) {
-  TextWriter draft(kJournalDraft, OpenMode::Output);
-  draft.WriteLine(std::to_string(quotesLength));
+  // On disk before its name says so: a journal emptied by a power loss would
+  // stop every later merge.
+  DosFile draft(kJournalDraft, OpenMode::Output);
+  draft.Write(std::to_string(quotesLength) + "\r\n");
+  draft.Sync();
   draft.Close();
   RenameFile(kJournalDraft, kJournal);
 }
