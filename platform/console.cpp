@@ -133,6 +133,8 @@ bool ConsoleReadLine(std::string& line) {
     line += c;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // What a UTF-8 terminal sends is stored as the code page 437 it shows.
+  if (isatty(STDIN_FILENO) == 1 && IsUtf8Locale()) line = Utf8ToCp437(line);
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 
 namespace aph {
 namespace {
@@ -35,6 +37,42 @@ std::string_view Cp437Glyph(unsigned char code) {
   if (code == 127) return "⌂";
   if (code > 127) return kHigh[code - 128];
   return std::string_view(&ascii[code], 1);
+}
+
+int Cp437CodeOf(std::string_view glyph) {
+  static const std::map<std::string_view, unsigned char> codes = [] {
+    std::map<std::string_view, unsigned char> map;
+    for (int code = 1; code < 256; ++code) {
+      const std::string_view shown = Cp437Glyph(static_cast<unsigned char>(code));
+      if (shown.size() > 1) map.emplace(shown, static_cast<unsigned char>(code));
+    }
+    return map;
+  }();
+  const auto found = codes.find(glyph);
+  return found == codes.end() ? -1 : found->second;
+}
+
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 0;
+}
+
+std::string Utf8ToCp437(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 128) {
+      out += text[i++];
+      continue;
+    }
+    const size_t length = std::max<size_t>(Utf8SequenceLength(lead), 1);
+    const int code = Cp437CodeOf(text.substr(i, length));
+    if (code > 0) out += static_cast<char>(code);
+    i += length;
+  }
+  return out;
 }
 
 std::string Cp437ToUtf8(std::string_view text) {

@@ -1,7 +1,5 @@
 #include "platform/key_decoder.h"
 
-#include <map>
-
 #include "platform/cp437.h"
 
 namespace aph {
@@ -82,26 +80,6 @@ LocalKey Character(unsigned char c) {
     default:
       return {c, 0, 0};
   }
-}
-
-// The code page 437 code of a glyph that takes more than one UTF-8 byte.
-const std::map<std::string_view, unsigned char>& CodeOfGlyph() {
-  static const std::map<std::string_view, unsigned char> codes = [] {
-    std::map<std::string_view, unsigned char> map;
-    for (int code = 1; code < 256; ++code) {
-      const std::string_view glyph = Cp437Glyph(static_cast<unsigned char>(code));
-      if (glyph.size() > 1) map.emplace(glyph, static_cast<unsigned char>(code));
-    }
-    return map;
-  }();
-  return codes;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xc2 && lead <= 0xdf) return 2;
-  if (lead >= 0xe0 && lead <= 0xef) return 3;
-  if (lead >= 0xf0 && lead <= 0xf4) return 4;
-  return 0;
 }
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
@@ -186,7 +164,7 @@ bool KeyDecoder::DecodeEscape(std::deque<LocalKey>& keys) {
 }
 
 bool KeyDecoder::DecodeUtf8(std::deque<LocalKey>& keys) {
-  const std::size_t length = Utf8Length(static_cast<unsigned char>(held_[0]));
+  const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(held_[0]));
   std::size_t have = 1;
   while (have < length && have < held_.size() && IsContinuation(held_[have])) ++have;
   if (length == 0 || (have < length && have < held_.size())) {
@@ -194,9 +172,8 @@ bool KeyDecoder::DecodeUtf8(std::deque<LocalKey>& keys) {
     return true;
   }
   if (have < length) return false;
-  const auto& codes = CodeOfGlyph();
-  if (const auto found = codes.find(std::string_view(held_.data(), length)); found != codes.end()) {
-    keys.push_back({found->second, 0, 0});
+  if (const int code = Cp437CodeOf(std::string_view(held_.data(), length)); code > 0) {
+    keys.push_back({static_cast<unsigned char>(code), 0, 0});
   }
   held_.erase(0, length);
   return true;
