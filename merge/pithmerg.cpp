@@ -26,12 +26,6 @@ constexpr std::string_view kWork = "QUOTES.MRG";
 constexpr std::string_view kJournal = "QUOTES.JNL";
 constexpr std::string_view kJournalDraft = "QUOTES.JNT";
 
-void ShowLine(int colour, std::string_view text) {
-  ConsoleColour(colour);
-  ConsolePrint(text);
-  ConsoleNewLine();
-}
-
 void ShowDots(std::int64_t lines) { ConsolePrint(std::string(static_cast<size_t>(lines), '.')); }
 
 // With nothing to merge this is failure 53, and QUOTES stays untouched.
@@ -96,10 +90,10 @@ void MergeAdded(DosFile& quotes) {
 
 void PithmergMain() {
   ConsoleClear();
-  ShowLine(15, kTitle);
-  ShowLine(9, std::string(kTitle.size(), '~'));
+  ConsolePrintLine(15, kTitle);
+  ConsolePrintLine(9, std::string(kTitle.size(), '~'));
   ConsoleNewLine();
-  ShowLine(14, "Opening QUOTES.ADD (The file where quotes are added by users)");
+  ConsolePrintLine(14, "Opening QUOTES.ADD (The file where quotes are added by users)");
   RequireWork();
   ConsoleColour(10);
   ConsolePrint("Moving");

@@ -82,6 +82,16 @@ void ConsolePrint(std::string_view text) { EmitText(text); }
 
 void ConsoleNewLine() { Emit("\n"); }
 
+void ConsolePrintLine(std::string_view text) {
+  ConsolePrint(text);
+  ConsoleNewLine();
+}
+
+void ConsolePrintLine(int colour, std::string_view text) {
+  ConsoleColour(colour);
+  ConsolePrintLine(text);
+}
+
 void ConsoleClear() {
   if (ConsoleIsTerminal()) Emit("\x1b[2J\x1b[H");
 }

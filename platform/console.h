@@ -17,6 +17,9 @@ bool ConsoleIsInteractive();
 void ConsoleColour(int fore, int back = 0);
 void ConsolePrint(std::string_view text);
 void ConsoleNewLine();
+// The text, then a line end; with a colour, in that colour on black.
+void ConsolePrintLine(std::string_view text);
+void ConsolePrintLine(int colour, std::string_view text);
 void ConsoleClear();
 void ConsoleLocate(int row, int column);
 // Blanks rows `first` to `last` (80 columns each) and puts the cursor at row

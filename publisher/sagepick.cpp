@@ -27,11 +27,6 @@ constexpr std::array<std::pair<int, std::string_view>, 3> kPinpointed = {{
     {62, "Input Past End Of File. Contact Bracken With This Info!"},
 }};
 
-void PrintLine(std::string_view text) {
-  ConsolePrint(text);
-  ConsoleNewLine();
-}
-
 // Ends the run. A failure while SAGEPICK.ERR is written leaves here for the
 // standard fatal report.
 [[noreturn]] void ErrorReport(int number) {
@@ -39,19 +34,19 @@ void PrintLine(std::string_view text) {
   AppendWhole("SAGEPICK.ERR", "Error #: " + NumberText(number) + "\r\nSub: " + std::string(9, ' ') +
                                   CurrentSub + "\r\n");
   ConsoleColour(12);
-  PrintLine("Error Occured! Attempting to pinpoint source...");
+  ConsolePrintLine("Error Occured! Attempting to pinpoint source...");
   ConsoleColour(14);
   ConsoleNewLine();
-  PrintLine("... Occured in `" + CurrentSub + "'");
+  ConsolePrintLine("... Occured in `" + CurrentSub + "'");
   ConsoleColour(15);
   for (const auto& [pinpointed, text] : kPinpointed) {
     if (pinpointed == number) {
-      PrintLine(text);
+      ConsolePrintLine(text);
       throw ProgramEnd{};
     }
   }
-  PrintLine("Error #: " + std::string(5, ' ') + NumberText(number));
-  PrintLine("Sorry.. Could Not Pinpoint Error. Please Contact Bracken!");
+  ConsolePrintLine("Error #: " + std::string(5, ' ') + NumberText(number));
+  ConsolePrintLine("Sorry.. Could Not Pinpoint Error. Please Contact Bracken!");
   throw ProgramEnd{};
 }
 

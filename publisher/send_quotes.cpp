@@ -58,16 +58,11 @@ std::string PlainText(std::span<const std::string> quoteLines) {
   return text;
 }
 
-void PrintLine(std::string_view text) {
-  ConsolePrint(text);
-  ConsoleNewLine();
-}
-
 void DirectedTo(std::string_view where) {
   ConsoleColour(15);
   ConsolePrint("Quote directed to: ");
   ConsoleColour(14);
-  PrintLine(where);
+  ConsolePrintLine(where);
 }
 
 void GraphicsReport(std::string_view offWord) {
@@ -76,7 +71,7 @@ void GraphicsReport(std::string_view offWord) {
   ConsoleColour(10);
   ConsolePrint("IBM Graphics and ANSI Color ");
   ConsoleColour(15);
-  PrintLine(*word);
+  ConsolePrintLine(*word);
   ConsoleNewLine();
 }
 

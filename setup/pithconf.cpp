@@ -29,12 +29,6 @@ struct PublisherAnswers {
   std::string output;  // "1" sends the quote, "2" leaves it in THEQUOTE.MXM
 };
 
-void PrintLine(int colour, std::string_view text) {
-  ConsoleColour(colour);
-  ConsolePrint(text);
-  ConsoleNewLine();
-}
-
 // A terminal echoes the Enter that ends an answer; anywhere else the line end
 // is written here, so that what follows starts on a line of its own.
 void EndAnswerLine() {
@@ -62,15 +56,15 @@ bool Confirmed(std::string_view prompt) {
 bool IsOneOrTwo(std::string_view answer) { return answer == "1" || answer == "2"; }
 
 void ShowHeading(std::string_view fileName) {
-  PrintLine(14, fileName);
-  PrintLine(14, std::string(fileName.size(), '~'));
+  ConsolePrintLine(14, fileName);
+  ConsolePrintLine(14, std::string(fileName.size(), '~'));
   ConsoleNewLine();
 }
 
 void SetUpScreen() {
   ConsoleClear();
-  PrintLine(10, kTitle);
-  PrintLine(2, std::string(kTitle.size(), '\xdf'));
+  ConsolePrintLine(10, kTitle);
+  ConsolePrintLine(2, std::string(kTitle.size(), '\xdf'));
   ConsoleNewLine();
   ConsoleNewLine();
   ShowHeading("PITHOS.CNF");
@@ -79,10 +73,10 @@ void SetUpScreen() {
 void AskDoorInfo(DoorAnswers& answers) {
   do {
     ConsoleClearRows(8, 17);
-    PrintLine(15, "Path to and name of door info file");
+    ConsolePrintLine(15, "Path to and name of door info file");
     answers.doorInfo = UpperCase(Ask("[C:\\BBS\\DOOR.SYS]: ", AnswerForm::WholeLine));
     if (answers.doorInfo.empty()) answers.doorInfo = kDefaultDoorInfo;
-    PrintLine(7, answers.doorInfo);
+    ConsolePrintLine(7, answers.doorInfo);
     ConsoleNewLine();
   } while (!Confirmed(kCorrect));
 }
@@ -93,7 +87,7 @@ void AskBbsName(DoorAnswers& answers) {
     ConsoleColour(15);
     answers.bbsName = Ask("Enter your BBS's Name: ", AnswerForm::WholeLine);
     if (answers.bbsName.empty()) continue;
-    PrintLine(7, answers.bbsName);
+    ConsolePrintLine(7, answers.bbsName);
     ConsoleNewLine();
     if (Confirmed(kCorrect)) return;
   }
@@ -105,18 +99,18 @@ void AskSysopName(DoorAnswers& answers) {
     ConsoleColour(15);
     answers.firstName = Ask("Enter SysOp's REAL First Name: ", AnswerForm::SingleItem);
     answers.lastName = Ask("Enter SysOp's REAL Last Name: ", AnswerForm::SingleItem);
-    PrintLine(7, answers.firstName + " " + answers.lastName);
+    ConsolePrintLine(7, answers.firstName + " " + answers.lastName);
     ConsoleNewLine();
   } while (!Confirmed(kCorrect));
 }
 
 bool DoorSummaryConfirmed(const DoorAnswers& answers) {
   ConsoleClearRows(8, 12);
-  PrintLine(15, "You have entered for: ");
+  ConsolePrintLine(15, "You have entered for: ");
   ConsoleNewLine();
-  PrintLine(9, "Path to door info file: " + answers.doorInfo);
-  PrintLine(9, "BBS Name: " + answers.bbsName);
-  PrintLine(9, "Sysop's Name: " + answers.firstName + " " + answers.lastName);
+  ConsolePrintLine(9, "Path to door info file: " + answers.doorInfo);
+  ConsolePrintLine(9, "BBS Name: " + answers.bbsName);
+  ConsolePrintLine(9, "Sysop's Name: " + answers.firstName + " " + answers.lastName);
   ConsoleNewLine();
   return Confirmed(kAllCorrect);
 }
@@ -142,7 +136,7 @@ void AskComPort(PublisherAnswers& answers) {
     ConsoleColour(15);
     answers.comPort = Ask("What Com Port do you use [1 or 2]: ", AnswerForm::SingleItem);
     if (!IsOneOrTwo(answers.comPort)) continue;
-    PrintLine(7, "Com" + answers.comPort);
+    ConsolePrintLine(7, "Com" + answers.comPort);
     ConsoleNewLine();
     if (Confirmed(kCorrect)) return;
   }
@@ -162,13 +156,13 @@ void ShowChoice(std::string_view number, std::string_view text) {
 void AskQuoteOutput(PublisherAnswers& answers) {
   for (;;) {
     ConsoleClearRows(8, 19);
-    PrintLine(15, "Do you want the quote to be: ");
+    ConsolePrintLine(15, "Do you want the quote to be: ");
     ShowChoice("1", "Sent to the user directly online... or");
     ConsoleNewLine();
     ShowChoice("2", "Put in the file THEQUOTE.MXM");
     answers.output = Ask("? ", AnswerForm::SingleItem);
     if (!IsOneOrTwo(answers.output)) continue;
-    PrintLine(7, answers.output);
+    ConsolePrintLine(7, answers.output);
     ConsoleNewLine();
     if (Confirmed(kCorrect)) return;
   }
@@ -176,12 +170,12 @@ void AskQuoteOutput(PublisherAnswers& answers) {
 
 bool PublisherSummaryConfirmed(const PublisherAnswers& answers) {
   ConsoleClearRows(8, 12);
-  PrintLine(15, "You have entered for: ");
+  ConsolePrintLine(15, "You have entered for: ");
   ConsoleNewLine();
-  PrintLine(9, "Com Port: " + answers.comPort);
-  PrintLine(9,
-            std::string("OutPut for quote: ") +
-                (answers.output == "1" ? "Send to User Directly Online" : "Put in THEQUOTE.MXM"));
+  ConsolePrintLine(9, "Com Port: " + answers.comPort);
+  ConsolePrintLine(
+      9, std::string("OutPut for quote: ") +
+             (answers.output == "1" ? "Send to User Directly Online" : "Put in THEQUOTE.MXM"));
   ConsoleNewLine();
   return Confirmed(kAllCorrect);
 }
@@ -196,10 +190,10 @@ void WriteSagepickCnf(const PublisherAnswers& answers) {
 void ShowClosing() {
   ConsoleClearRows(6, 17);
   ConsoleLocate(5, 1);
-  PrintLine(15, "A L L  D O N E");
+  ConsolePrintLine(15, "A L L  D O N E");
   ConsoleNewLine();
-  PrintLine(15, "Configuration is complete. Please read PITHOS.DOC to learn where to");
-  PrintLine(15, "place the BAT files, etc. Thanks!");
+  ConsolePrintLine(15, "Configuration is complete. Please read PITHOS.DOC to learn where to");
+  ConsolePrintLine(15, "place the BAT files, etc. Thanks!");
 }
 
 }  // namespace
