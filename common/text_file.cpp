@@ -28,8 +28,6 @@ bool TextReader::Fill() {
   return end_ > 0;
 }
 
-bool TextReader::AtEnd() { return !Fill(); }
-
 void TextReader::ConsumeLineEnd() {
   const char c = buffer_[begin_++];
   atLineStart_ = true;

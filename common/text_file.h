@@ -17,8 +17,6 @@ class TextReader {
   explicit TextReader(std::string_view dosName);
   explicit TextReader(DosFile file);
 
-  // True when no line is left (BASIC's EOF).
-  bool AtEnd();
   // The next line without its ending; failure 62 when none is left.
   std::string ReadLine();
   // Reads the next line into `line`; false when none is left.

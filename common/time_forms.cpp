@@ -37,10 +37,6 @@ std::string RoundedTimeText(const ClockReading& at) {
   return ClockText(std::min(std::lround(at.secondsSinceMidnight), 86399L));
 }
 
-std::string ShortDateText(const ClockReading& at) {
-  return TwoDigits(at.month) + "-" + TwoDigits(at.day) + "-" + TwoDigits(at.year);
-}
-
 std::string ShortTimeText(const ClockReading& at) { return TimeText(at).substr(0, 5); }
 
 int MinuteOfDay(const ClockReading& at) {

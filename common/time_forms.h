@@ -12,8 +12,6 @@ std::string DateText(const ClockReading& at);
 std::string TimeText(const ClockReading& at);
 // hh:mm:ss with the seconds rounded to the nearest second
 std::string RoundedTimeText(const ClockReading& at);
-// MM-DD-YY, the drop-file date
-std::string ShortDateText(const ClockReading& at);
 // HH:MM, the drop-file time
 std::string ShortTimeText(const ClockReading& at);
 // Minutes of the day: hours x 60 + minutes.

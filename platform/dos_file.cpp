@@ -99,16 +99,6 @@ std::int64_t DosFile::Length() const {
   return st.st_size;
 }
 
-std::int64_t DosFile::Position() const {
-  off_t at = lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) ThrowHostFailure(errno);
-  return at;
-}
-
-void DosFile::Seek(std::int64_t offset) {
-  if (lseek(fd_, offset, SEEK_SET) < 0) ThrowHostFailure(errno);
-}
-
 void DosFile::Truncate(std::int64_t length) {
   if (ftruncate(fd_, length) != 0) ThrowHostFailure(errno);
 }

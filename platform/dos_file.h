@@ -26,15 +26,12 @@ class DosFile {
   ~DosFile();
 
   bool IsOpen() const { return fd_ >= 0; }
-  const std::string& HostName() const { return hostName_; }
 
   // Reads up to `size` bytes; 0 only at the end of the file.
   size_t Read(char* buffer, size_t size);
   // Writes all of `bytes` or throws; a short write is a full disk.
   void Write(std::string_view bytes);
   std::int64_t Length() const;
-  std::int64_t Position() const;
-  void Seek(std::int64_t offset);
   void Truncate(std::int64_t length);
   void Sync();
   // Whole-file advisory lock, waited for; released by Unlock or Close.
