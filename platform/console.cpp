@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/screen_renderer.h"
 
 namespace aph {
 namespace {
@@ -69,13 +70,8 @@ bool ConsoleIsInteractive() { return isatty(STDIN_FILENO) == 1; }
 
 void ConsoleColour(int fore, int back) {
   if (!ConsoleIsTerminal()) return;
-  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::string seq = "\x1b[0";
-  if (fore & 16) seq += ";5";
-  const int f = fore & 15;
-  seq += ";" + std::to_string((f >= 8 ? 90 : 30) + kAnsiOrder[f & 7]);
-  seq += ";" + std::to_string(40 + kAnsiOrder[back & 7]) + "m";
-  Emit(seq);
+  const int blink = fore & 16 ? 128 : 0;
+  Emit(TerminalColour(static_cast<unsigned char>(blink | (back & 7) << 4 | (fore & 15))));
 }
 
 void ConsolePrint(std::string_view text) { EmitText(text); }

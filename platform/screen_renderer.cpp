@@ -19,17 +19,6 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // that the frame is dropped and the next one repaints.
 constexpr int kStalledTerminalMs = 200;
 
-std::string ColourOf(unsigned char attribute) {
-  const int fore = attribute & 15;
-  std::string sgr = "\x1b[0;";
-  if (attribute & 128) sgr += "5;";
-  sgr += std::to_string((fore >= 8 ? 90 : 30) + kAnsiOfPc[fore & 7]);
-  sgr += ';';
-  sgr += std::to_string(40 + kAnsiOfPc[(attribute >> 4) & 7]);
-  sgr += 'm';
-  return sgr;
-}
-
 std::string MoveTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
 }
@@ -45,6 +34,17 @@ TerminalSize SizeOf(int fd) {
 }
 
 }  // namespace
+
+std::string TerminalColour(unsigned char attribute) {
+  const int fore = attribute & 15;
+  std::string sgr = "\x1b[0;";
+  if (attribute & 128) sgr += "5;";
+  sgr += std::to_string((fore >= 8 ? 90 : 30) + kAnsiOfPc[fore & 7]);
+  sgr += ';';
+  sgr += std::to_string(40 + kAnsiOfPc[(attribute >> 4) & 7]);
+  sgr += 'm';
+  return sgr;
+}
 
 ScreenFrame ScreenFrame::Of(const LocalScreen& screen) {
   ScreenFrame frame;
@@ -79,7 +79,7 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
       if (!repaint && cell == before.cells[row - 1][column - 1]) continue;
       if (!placeKnown || atRow != row || atColumn != column) out += MoveTo(row, column);
       if (colour != cell.attribute) {
-        out += ColourOf(cell.attribute);
+        out += TerminalColour(cell.attribute);
         colour = cell.attribute;
       }
       out += Cp437Glyph(cell.code);

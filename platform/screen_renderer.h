@@ -31,6 +31,9 @@ struct TerminalSize {
 // and colour changes only where needed, a BEL for each new beep. With
 // `repaint` the terminal's content is unknown, so it is cleared and every cell
 // drawn. Cells beyond a small terminal's edge are left out.
+// The SGR sequence that shows a PC text attribute on an xterm-like terminal.
+std::string TerminalColour(unsigned char attribute);
+
 std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, TerminalSize size,
                         bool repaint);
 
