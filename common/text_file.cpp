@@ -10,9 +10,14 @@ namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 constexpr size_t kWriteBuffer = 64 * 1024;
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
 }  // namespace
+
+const char* FindLineEnd(const char* from, const char* end) {
+  const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
+  const char* limit = lf ? lf : end;
+  const auto* cr = static_cast<const char*>(std::memchr(from, '\r', limit - from));
+  return cr ? cr : lf;
+}
 
 TextReader::TextReader(std::string_view dosName) : TextReader(DosFile(dosName, OpenMode::Input)) {}
 
@@ -39,12 +44,12 @@ bool TextReader::NextLine(std::string& line) {
   if (!Fill()) return false;
   for (;;) {
     const char* from = buffer_.get() + begin_;
-    const char* stop = from;
     const char* limit = buffer_.get() + end_;
-    while (stop < limit && !IsLineEnd(*stop)) ++stop;
+    const char* found = FindLineEnd(from, limit);
+    const char* stop = found ? found : limit;
     line.append(from, static_cast<size_t>(stop - from));
     begin_ += static_cast<size_t>(stop - from);
-    if (stop < limit) {
+    if (found) {
       ConsumeLineEnd();
       return true;
     }

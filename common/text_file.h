@@ -9,6 +9,12 @@
 
 namespace aph {
 
+// A line ends at CR or at LF; these two are the one rule every reader and
+// the merger's copy follow.
+inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+// The first CR or LF in [from, end), or null.
+const char* FindLineEnd(const char* from, const char* end);
+
 // Reads a text file line by line. A line ends at CR LF, at a lone CR or at a
 // lone LF (Linux editors and BBS hosts write LF), and a last line without an
 // ending is still a line. Holds one buffer, never the file.

@@ -1,23 +1,11 @@
 #include "merge/line_copy.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "common/text_file.h"
+
 namespace aph {
-namespace {
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// The first CR or LF in [from, end), or null.
-const char* FindLineEnd(const char* from, const char* end) {
-  const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
-  const char* limit = lf ? lf : end;
-  const auto* cr = static_cast<const char*>(std::memchr(from, '\r', limit - from));
-  return cr ? cr : lf;
-}
-
-}  // namespace
 
 void CopyLines(DosFile& from, DosFile& to, const LinesWritten& linesWritten, size_t blockSize) {
   auto block = std::make_unique<char[]>(blockSize);
