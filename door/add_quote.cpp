@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/record_append.h"
-#include "common/text_case.h"
+#include "platform/text_case.h"
 #include "door/door_log.h"
 #include "door/door_trap.h"
 #include "dropfile/session_info.h"

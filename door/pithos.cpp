@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text_case.h"
+#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "common/time_forms.h"
 #include "door/add_quote.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/text_case.h"
+#include "platform/text_case.h"
 #include "dropfile/session_info.h"
 #include "framework/error_trap.h"
 #include "framework/session_state.h"

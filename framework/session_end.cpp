@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/print_forms.h"
-#include "common/text_case.h"
+#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "common/time_forms.h"
 #include "dropfile/drop_file.h"

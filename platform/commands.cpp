@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
+#include "platform/text_case.h"
 
 namespace aph {
 namespace {
@@ -20,14 +21,6 @@ namespace {
 constexpr size_t kMaxCommandText = 124;
 // How long a COM write may stall on flow control before DOS would give up.
 constexpr int kDeviceWriteTimeoutMs = 30000;
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
@@ -49,13 +42,13 @@ std::vector<std::string> Words(std::string_view text) {
 }
 
 bool IsDevice(const std::string& word, std::string_view device) {
-  const std::string upper = Upper(word);
+  const std::string upper = UpperCase(word);
   return upper == device || upper == std::string(device) + ":";
 }
 
 // COM1 to COM4, with or without the colon; 0 when the word names no port.
 int ComPortOf(const std::string& word) {
-  const std::string upper = Upper(word);
+  const std::string upper = UpperCase(word);
   if (upper.size() < 4 || upper.size() > 5 || upper.compare(0, 3, "COM") != 0) return 0;
   if (upper.size() == 5 && upper[4] != ':') return 0;
   const char digit = upper[3];
@@ -129,7 +122,7 @@ void RunDosCommand(std::string_view commandText) {
     words.resize(words.size() - 2);
   }
   if (words.empty()) return;
-  const std::string verb = Upper(words[0]);
+  const std::string verb = UpperCase(words[0]);
   if (verb == "DEL" && words.size() == 2) {
     try {
       DeleteFile(words[1]);

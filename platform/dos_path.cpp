@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/text_case.h"
+
 namespace aph {
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
   }
   return true;
 }
@@ -26,7 +26,7 @@ bool Exists(const std::string& path) {
 
 std::string DriveRoot(char letter) {
   std::string var = "APHORIUM_DRIVE_";
-  var += Upper(letter);
+  var += UpperCase(letter);
   const char* mapped = std::getenv(var.c_str());
   std::string root = mapped && *mapped ? mapped : "/";
   if (root.back() != '/') root += '/';
@@ -83,7 +83,7 @@ std::string HostPath(std::string_view dosPath, bool forCreate) {
       if (!onDisk.empty()) {
         candidate = result + onDisk;
       } else if (last && forCreate) {
-        for (char& c : part) c = Upper(c);
+        for (char& c : part) c = UpperCase(c);
         candidate = result + part;
       }
     }

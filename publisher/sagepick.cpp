@@ -5,7 +5,7 @@
 
 #include "common/append_whole.h"
 #include "common/print_forms.h"
-#include "common/text_case.h"
+#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"

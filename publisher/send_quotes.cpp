@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/append_whole.h"
-#include "common/text_case.h"
+#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "common/time_forms.h"
 #include "platform/commands.h"

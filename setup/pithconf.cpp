@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text_case.h"
+#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"

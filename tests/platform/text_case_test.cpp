@@ -1,4 +1,4 @@
-#include "common/text_case.h"
+#include "platform/text_case.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "common/text_case.h"
+#include "platform/text_case.h"
 
 namespace aph {
 
+char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = UpperCase(c);
   return upper;
 }
 

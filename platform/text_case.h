@@ -5,6 +5,8 @@
 
 namespace aph {
 
+// One ASCII letter in upper case; any other byte as it is.
+char UpperCase(char c);
 // BASIC's UCASE$: ASCII letters only, so code page 437 letters stay as typed.
 std::string UpperCase(std::string_view text);
 // BASIC's LCASE$, likewise A to Z only.
