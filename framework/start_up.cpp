@@ -82,9 +82,8 @@ void ReadConfiguration(const std::string& path) {
 // Traps are armed only now, the carrier event last, so that no handler can
 // run before the session is set up.
 void ArmSession() {
-  SessionInfo& session = Session();
-  session.LocalMode = session.ConnectSpeed == "LOCAL" ? 1 : 0;
-  // Only now is the caller's line known, so only now may standard output
+  const SessionInfo& session = Session();
+  // ReadDropFile has decided LocalMode. Only now is the caller's line known, so only now may standard output
   // become the sysop's console: it must never be the caller's line.
   OpenLocalConsole(session.LocalMode == 1 ? "" : ComDevicePath(session.ComPortNumber));
   EnableKeyTraps();
