@@ -166,6 +166,11 @@ void ApplyComPortRule(SessionInfo& session) {
   session.ConnectSpeed = "LOCAL";
 }
 
+// Names the line whose value did not fit, so the sysop can mend the file.
+std::string LineDetail(const std::string& path, int line, const std::string& value) {
+  return path + " line " + std::to_string(line) + ": \"" + value + "\"";
+}
+
 void ReadLines(SessionInfo& session) {
   session.DropFileKind = DropFileKind::DoorSys;
   DosFile file(session.DropFilePath, OpenMode::Input);
@@ -179,7 +184,14 @@ void ReadLines(SessionInfo& session) {
   for (int n = 0; n < kLineCount; ++n) lines.push_back(Trim(reader.ReadLine()));
   reader.Close();
 
-  for (int n = 0; n < kLineCount; ++n) Store(session, kLines[n], lines[n]);
+  for (int n = 0; n < kLineCount; ++n) {
+    try {
+      Store(session, kLines[n], lines[n]);
+    } catch (Failure& failure) {
+      failure.detail = LineDetail(session.DropFilePath, n + 1, lines[n]);
+      throw;
+    }
+  }
   session.ConnectSpeed = lines[1];
   ApplyComPortRule(session);
   StoreNumber(session.DataBits, lines[2]);

@@ -30,14 +30,15 @@ int OpenFlags(OpenMode mode) {
 }
 
 // DOS tells a missing directory ("Path not found") from a missing file.
-[[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName) {
+// The failure names the file as the program asked for it.
+[[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName, std::string_view dosName) {
   if (error == ENOENT) {
     const auto slash = hostName.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : hostName.substr(0, slash + 1);
     struct stat st;
-    if (stat(parent.c_str(), &st) != 0) throw Failure{76};
+    if (stat(parent.c_str(), &st) != 0) throw Failure{76, 0, std::string(dosName)};
   }
-  ThrowHostFailure(error);
+  ThrowHostFailure(error, dosName);
 }
 
 }  // namespace
@@ -49,11 +50,11 @@ DosFile::DosFile(std::string_view dosName, OpenMode mode)
   // the kernel ending the program.
   [[maybe_unused]] static const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  if (fd_ < 0) ThrowOpenFailure(errno, hostName_);
+  if (fd_ < 0) ThrowOpenFailure(errno, hostName_, dosName);
   struct stat st;
   if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     Close();
-    throw Failure{75};
+    throw Failure{75, 0, std::string(dosName)};
   }
 }
 

@@ -31,6 +31,8 @@ int FailureNumberFor(int hostErrno) {
   }
 }
 
-void ThrowHostFailure(int hostErrno) { throw Failure{FailureNumberFor(hostErrno)}; }
+void ThrowHostFailure(int hostErrno, std::string_view detail) {
+  throw Failure{FailureNumberFor(hostErrno), 0, std::string(detail)};
+}
 
 }  // namespace aph
