@@ -2,8 +2,9 @@
 
 #include <time.h>
 
-#include <cerrno>
 #include <cmath>
+
+#include "platform/input_wait.h"
 
 namespace aph {
 namespace {
@@ -24,14 +25,8 @@ class RealClock final : public Clock {
     return r;
   }
 
-  void Sleep(double seconds) override {
-    if (seconds <= 0) return;
-    timespec want;
-    want.tv_sec = static_cast<time_t>(seconds);
-    want.tv_nsec = static_cast<long>((seconds - static_cast<double>(want.tv_sec)) * 1e9);
-    while (nanosleep(&want, &want) != 0 && errno == EINTR) {
-    }
-  }
+  // An ending signal cuts the sleep short, so that no pause outlasts it.
+  void Sleep(double seconds) override { SleepUnlessEnded(seconds); }
 };
 
 RealClock realClock;

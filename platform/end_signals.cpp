@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 
 #include "platform/input_wait.h"
@@ -51,12 +54,11 @@ void InstallEndSignals() {
   end.sa_handler = OnEndSignal;
   sigfillset(&end.sa_mask);
   // No SA_RESTART: a write stalled on flow control must come back and look.
-  sigaction(SIGHUP, &end, nullptr);
-  sigaction(SIGTERM, &end, nullptr);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaction(signal, &end, nullptr);
   struct sigaction fatal {};
   fatal.sa_handler = OnFatalSignal;
   sigfillset(&fatal.sa_mask);
-  for (int signal : {SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+  for (int signal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
     sigaction(signal, &fatal, nullptr);
   }
   IgnoreBrokenPipes();
@@ -66,6 +68,28 @@ void IgnoreBrokenPipes() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void SleepUnlessEnded(double seconds) {
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  const double end = static_cast<double>(until.tv_sec) + until.tv_nsec / 1e9 + seconds;
+  for (;;) {
+    if (endSignalled) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double left = end - (static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9);
+    if (left <= 0) return;
+    if (wakeRead >= 0) {
+      // The self-pipe is never drained: a signal before the poll still wakes it.
+      pollfd wake{wakeRead, POLLIN, 0};
+      poll(&wake, 1, static_cast<int>(std::ceil(left * 1000.0)));
+    } else {
+      const timespec nap{static_cast<time_t>(left),
+                         static_cast<long>((left - std::floor(left)) * 1e9)};
+      nanosleep(&nap, nullptr);
+    }
+  }
 }
 
 bool EndSignalled() { return endSignalled != 0; }

@@ -13,10 +13,14 @@ void WaitForInput(double maxSeconds);
 // watched, so what the caller types meanwhile cannot wake it.
 void WaitForKey(double maxSeconds);
 
-// SIGHUP and SIGTERM end a session as a lost carrier does: the handlers only
-// note the signal and wake the wait. SIGPIPE is ignored, so a caller who went
-// away shows as a lost carrier, not a dead program. SIGINT and SIGQUIT keep
-// their defaults: the console is raw, so ^C reaches the door as a key.
+// Sleeps for `seconds` of real time, or less when an ending signal arrives.
+void SleepUnlessEnded(double seconds);
+
+// SIGHUP, SIGTERM and SIGINT end a session as a lost carrier does: the
+// handlers only note the signal and wake the wait. SIGINT can only come from
+// outside: the console is raw, so a ^C typed there reaches the door as a key.
+// SIGPIPE is ignored, so a caller who went away shows as a lost carrier, not
+// a dead program.
 void InstallEndSignals();
 bool EndSignalled();
 // Readable once an end signal arrived; -1 before InstallEndSignals.
