@@ -29,6 +29,7 @@ constexpr int kPressEnterOrExitLocation = 9905;
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kEscape = 27;
+constexpr unsigned char kDelete = 127;
 
 // The longest text a DOS string held. A caller who types on without a blank
 // or Enter cannot grow a line past it: further characters are dropped.
@@ -37,9 +38,9 @@ constexpr size_t kLongestLine = 32767;
 // A wait wakes this much after a deadline, so that "more than" holds then.
 constexpr double kPastDeadline = 0.01;
 
-// Only plain ASCII is typed into a line: control codes and codes 128 up
+// Only plain ASCII is typed into a line: control codes, DEL and codes 128 up
 // never reach the text, the screens or a file.
-bool Printable(unsigned char c) { return c >= 32 && c <= 127; }
+bool Printable(unsigned char c) { return c >= 32 && c < kDelete; }
 
 double Now() { return TheClock().Now().secondsSinceMidnight; }
 
@@ -144,6 +145,8 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
     bool took = false;
     if (session.LocalMode == 0 && line.CommWaiting() > 0) {
       remote = static_cast<unsigned char>(line.ReadComm());
+      // Nearly every terminal sends DEL for its Backspace key.
+      if (remote == kDelete) remote = kBackspace;
       took = true;
     }
     std::optional<LocalKey> local;

@@ -73,15 +73,6 @@ TEST_F(LineInputTest, EchoForAnAnsiCallerIsPlacedAndColoured) {
   EXPECT_EQ(TheLocalScreen().Cell(5, 7).attribute, 10);
 }
 
-TEST_F(LineInputTest, OnlyPlainAsciiIsTaken) {
-  PromptAt(1);
-  serial_.QueueInput("\xc8\x01\x1b[2J\x7f\r");
-  LineInput(0, 0, 10, 0);
-  EXPECT_EQ(Framework().LastInput, "[2J\x7f");
-  EXPECT_EQ(serial_.Writes(), (Writes{"[", "2", "J", "\x7f", "\r\n"}));
-  EXPECT_EQ(TheLocalScreen().RowText(5).substr(0, 5), "[2J\x7f ");
-}
-
 TEST_F(LineInputTest, MarkupTypedIsShownAsTyped) {
   PromptAt(1);
   serial_.QueueInput("@x@\r");
@@ -114,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"MaxLengthReached", 3, "abcd", "abc", {"a", "b", "c", "\r\n"}},
                       EndingCase{
                           "NoLimitUntilEnter", 0, "abcd\r", "abcd", {"a", "b", "c", "d", "\r\n"}}),
+    test::CaseName());
+
+// What a caller's terminal sends, as the line takes it.
+INSTANTIATE_TEST_SUITE_P(
+    CallerBytes, LineEndings,
+    ::testing::Values(
+        EndingCase{"ControlsAndHighCodesAreDropped", 0, "\xc8\x01z\r", "z", {"z", "\r\n"}},
+        EndingCase{"DelIsBackspace",
+                   0,
+                   "ab\177\177\177c\r",
+                   "c",
+                   {"a", "b", "\b \b", "\b \b", "c", "\r\n"}}),
     test::CaseName());
 
 TEST_F(LineInputTest, SuppressNewlineIsOneShot) {
