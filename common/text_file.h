@@ -64,4 +64,11 @@ class TextWriter {
   std::string buffer_;
 };
 
+// Gives `dosName` the content `bytes` by way of `draftName` beside it, put on
+// disk and renamed into place, so a reader finds the old file or the whole new
+// one, never an empty or torn file. An existing file keeps the name it has on
+// disk. On a failure the draft is removed, the old file stays as it was and the
+// failure is thrown.
+void ReplaceWhole(std::string_view dosName, std::string_view draftName, std::string_view bytes);
+
 }  // namespace aph

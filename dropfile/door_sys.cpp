@@ -204,6 +204,11 @@ void ReadLines(SessionInfo& session) {
       FitField<std::int16_t>(TextToNumber(logon.substr(0, 2)) * 60 + TextToNumber(LastTwo(logon)));
 }
 
+// DOOR.NEW, beside the DOOR.SYS it will replace.
+std::string DraftName(const std::string& path) {
+  return path.substr(0, path.size() - std::min<size_t>(path.size(), 3)) + "NEW";
+}
+
 }  // namespace
 
 void ReadDoorSys() {
@@ -215,14 +220,17 @@ void ReadDoorSys() {
   }
 }
 
+// The BBS reads the file again once the door ends: it must find its own file
+// or the door's whole one, even after a kill or on a full disk.
 void WriteDoorSys() {
   const SessionInfo& session = Session();
-  TextWriter writer(session.DropFilePath, OpenMode::Output);
+  std::string bytes;
   for (int n = 0; n < kLineCount; ++n) {
     const std::string text = Written(session, kLines[n]);
-    writer.WriteLine(n + 1 == kConferenceLine ? TrimLeading(text) : text);
+    bytes += n + 1 == kConferenceLine ? TrimLeading(text) : text;
+    bytes += "\r\n";
   }
-  writer.Close();
+  ReplaceWhole(session.DropFilePath, DraftName(session.DropFilePath), bytes);
 }
 
 }  // namespace aph

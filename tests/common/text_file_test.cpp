@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,22 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
     writer.Close();
   }
   EXPECT_EQ(ReadFile("OUT"), "one\r\n\r\ntwo\r\nthree\r\n");
+}
+
+// The draft is written whole and only its rename fails: it goes, and what the
+// name held stays.
+TEST_F(TextFileTest, ReplaceWholeThatCannotRenameRemovesItsDraft) {
+  std::filesystem::create_directory("OLD");
+  WriteFile("OLD/KEPT", "kept");
+  int number = 0;
+  try {
+    ReplaceWhole("OLD", "OLD.NEW", "new\r\n");
+  } catch (const Failure& failure) {
+    number = failure.number;
+  }
+  EXPECT_EQ(number, 75);
+  EXPECT_FALSE(Exists("OLD.NEW"));
+  EXPECT_EQ(ReadFile("OLD/KEPT"), "kept");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dropfile/door_sys.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_trim.h"
+#include "platform/dos_file.h"
 #include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
 
@@ -336,14 +338,60 @@ TEST_F(DoorSysTest, AMegabyteLineIsCarriedWhole) {
   EXPECT_EQ(ReadFailure().number, 62);
 }
 
-TEST_F(DoorSysTest, FindsTheFileWhateverCaseItHasOnDisk) {
+// Every file this process writes is held to `bytes`, as on a disk that fills.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit limit{bytes, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
+// The BBS's file is replaced in one step: a reader that had it open keeps
+// reading the BBS's bytes, the name it has on disk finds the door's whole
+// file, and no draft is left beside it.
+TEST_F(DoorSysTest, WriteBackReplacesTheFileWholeUnderTheNameItHasOnDisk) {
   std::filesystem::create_directory("node1");
-  WriteFile("node1/door.sys", Joined(DoorSysLines(), "\n"));
+  const std::string bbs = Joined(DoorSysLines(), "\n");
+  WriteFile("node1/door.sys", bbs);
   Session().DropFilePath = "NODE1\\DOOR.SYS";
   ReadDropFile();
+  DosFile held("node1/door.sys", OpenMode::Input);
   WriteDropFile();
-  EXPECT_EQ(ReadFile("node1/door.sys").substr(0, 7), "COM2:\r\n");
-  EXPECT_FALSE(Exists("node1/DOOR.SYS"));
+
+  std::string before(bbs.size() + 1, '\0');
+  before.resize(held.Read(before.data(), before.size()));
+  EXPECT_EQ(before, bbs);
+  const std::string written = ReadFile("node1/door.sys");
+  EXPECT_EQ(written.substr(0, 7), "COM2:\r\n");
+  EXPECT_EQ(written.substr(written.size() - 3), "9\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("node1"), {}), 1);
+}
+
+// An LF-only file grows when written back with CR LF, so a disk that held the
+// BBS's file may not hold the door's.
+TEST_F(DoorSysTest, AWriteBackThatFailsLeavesTheBbsFileAsItWas) {
+  const std::string bbs = Joined(DoorSysLines(), "\n");
+  WriteFile("DOOR.SYS", bbs);
+  Session().DropFilePath = "DOOR.SYS";
+  ReadDropFile();
+  int number = 0;
+  {
+    const FileSizeLimit limit(bbs.size());
+    try {
+      WriteDropFile();
+    } catch (const Failure& failure) {
+      number = failure.number;
+    }
+  }
+  EXPECT_EQ(number, 61);
+  EXPECT_EQ(ReadFile("DOOR.SYS"), bbs);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
 }
 
 }  // namespace
