@@ -85,6 +85,9 @@ int RunProgram(std::string_view programName, void (*flow)()) {
       FatalReport(7, programName);
     }
   } catch (const ProgramEnd&) {
+    // Whatever ended the program, the sysop's terminal is given back, its
+    // last screen left on it.
+    CloseLocalConsole();
   }
   ConsoleFlush();
   return 0;

@@ -159,7 +159,6 @@ void WriteDropFile() {
 void DropFileTooShort(const std::string& message, double seconds) {
   TheLocalScreen().Beep();
   ShowLine(message);
-  RenderLocalScreen();
   const double start = TheClock().Now().secondsSinceMidnight;
   LocalKeyboard& keyboard = TheKeyboard();
   for (;;) {
@@ -169,7 +168,7 @@ void DropFileTooShort(const std::string& message, double seconds) {
       break;
     }
     const double left = seconds - SecondsSince(start);
-    if (left <= 0) break;
+    if (left <= 0 || EndSignalled()) break;
     WaitForKey(left);
   }
   throw ProgramEnd{};

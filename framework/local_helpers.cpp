@@ -38,6 +38,8 @@ void DelaySeconds(int seconds) {
   RenderLocalScreen();
   Clock& clock = TheClock();
   for (int tick = 0; tick < seconds * kCountedTicksPerSecond; ++tick) {
+    // The end a signal asks for is served at the next check point.
+    if (EndSignalled()) return;
     const int start = LowTickByte(clock.Now());
     for (ClockReading now = clock.Now(); LowTickByte(now) == start; now = clock.Now()) {
       clock.Sleep(SecondsToNextTick(now));
@@ -45,23 +47,21 @@ void DelaySeconds(int seconds) {
   }
 }
 
-void AwaitInput(double seconds) {
-  RenderLocalScreen();
-  WaitForInput(seconds);
-}
+void AwaitInput(double seconds) { WaitForInput(seconds); }
 
 void PauseOrKey(double seconds) {
   std::deque<LocalKey>& keys = TheKeyboard().Buffer();
   const double start = TheClock().Now().secondsSinceMidnight;
   for (;;) {
     CheckPoint();
-    if (!keys.empty()) {
-      keys.pop_front();
+    // An end asked for by a signal that no check point serves yet cuts the
+    // pause short: the program is on its way out.
+    if (!keys.empty() || EndSignalled()) {
+      if (!keys.empty()) keys.pop_front();
       return;
     }
     const double elapsed = SecondsSince(start);
     if (elapsed >= seconds) return;
-    RenderLocalScreen();
     WaitForKey(seconds - elapsed);
   }
 }

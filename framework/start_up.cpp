@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/text_case.h"
 #include "common/text_file.h"
@@ -51,6 +52,12 @@ void SubstituteFirst(std::string& path, std::string_view token, const char* vari
   if (at != std::string::npos) path.replace(at, token.size(), Environment(variable));
 }
 
+std::vector<std::string> EveryComDevice() {
+  std::vector<std::string> devices;
+  for (int port = 1; port <= 4; ++port) devices.push_back(ComDevicePath(port));
+  return devices;
+}
+
 [[noreturn]] void NoConfiguration() {
   LocalScreen& screen = TheLocalScreen();
   screen.Clear();
@@ -83,9 +90,10 @@ void ReadConfiguration(const std::string& path) {
 // run before the session is set up.
 void ArmSession() {
   const SessionInfo& session = Session();
-  // ReadDropFile has decided LocalMode. Only now is the caller's line known, so only now may standard output
-  // become the sysop's console: it must never be the caller's line.
-  OpenLocalConsole(session.LocalMode == 1 ? "" : ComDevicePath(session.ComPortNumber));
+  // The caller's line is known now: a console held back in case standard
+  // output was the caller's line may open.
+  OpenLocalConsole(session.LocalMode == 1 ? std::vector<std::string>()
+                                          : std::vector{ComDevicePath(session.ComPortNumber)});
   EnableKeyTraps();
   StartStatusTimer();
   if (session.LocalMode != 1) {
@@ -109,9 +117,10 @@ std::string CommandTail(int argc, char** argv) {
 void StartSession(std::string_view commandTail) {
   FrameworkState& state = Framework();
   InstallEndSignals();
-  // Until the drop file names the caller's line, standard output may be it:
-  // only a console named outright is opened here.
-  OpenLocalConsole("stdio");
+  // The sysop sees start-up fail. Until the drop file names the caller's
+  // line, any COM port may be it, so standard output is the console only if
+  // it is none of them.
+  OpenLocalConsole(EveryComDevice());
   Session().TimeAdjust = 0;
   state.SessionStartMinute = FitField<std::int16_t>(MinuteOfDay(TheClock().Now()));
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/clock.h"
+#include "platform/local_console.h"
 #include "platform/local_keyboard.h"
 #include "platform/serial_kit.h"
 
@@ -19,10 +20,10 @@ namespace {
 void PollHandles(std::initializer_list<int> handles, double maxSeconds) {
   const double held = TheKeyboard().SecondsToHeldKey();
   if (held >= 0 && held < maxSeconds) maxSeconds = held;
-  pollfd watched[3];
+  pollfd watched[4];
   nfds_t count = 0;
   for (int fd : handles) {
-    if (fd >= 0 && count < 3) watched[count++] = {fd, POLLIN, 0};
+    if (fd >= 0 && count < 4) watched[count++] = {fd, POLLIN, 0};
   }
   const double ms = std::ceil(maxSeconds * 1000.0);
   const int timeout = ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
@@ -33,25 +34,30 @@ void PollHandles(std::initializer_list<int> handles, double maxSeconds) {
 }  // namespace
 
 void WaitForInput(double maxSeconds) {
+  RenderLocalScreen();
   SerialKit& line = TheSerialKit();
   LocalKeyboard& keyboard = TheKeyboard();
   if (EndSignalled() || line.CommWaiting() > 0 || !keyboard.Buffer().empty()) return;
   if (line.WaitHandle() < 0 && keyboard.WaitHandle() < 0) {
-    // Only fakes have nothing to watch; their clock moves instead.
+    // A local session without a console, or the fakes: the clock's sleep
+    // stands in (the real one wakes for an ending signal).
     TheClock().Sleep(maxSeconds);
     return;
   }
-  PollHandles({line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle()}, maxSeconds);
+  PollHandles({line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle(),
+               LocalConsoleResizeHandle()},
+              maxSeconds);
 }
 
 void WaitForKey(double maxSeconds) {
+  RenderLocalScreen();
   LocalKeyboard& keyboard = TheKeyboard();
   if (!keyboard.Buffer().empty()) return;
   if (keyboard.WaitHandle() < 0) {
     TheClock().Sleep(maxSeconds);
     return;
   }
-  PollHandles({keyboard.WaitHandle()}, maxSeconds);
+  PollHandles({keyboard.WaitHandle(), EndSignalHandle(), LocalConsoleResizeHandle()}, maxSeconds);
 }
 
 }  // namespace aph

@@ -2,15 +2,16 @@
 
 namespace aph {
 
-// Blocks until the caller's line or the local keyboard has something, an
-// ending signal arrived, or `maxSeconds` have passed: one poll() on every
-// handle, so a waiting door uses no CPU. With no handle to watch (the fakes)
-// the clock's Sleep stands in for the wait.
+// Draws the local screen, then blocks until the caller's line or the local
+// keyboard has something, an ending signal arrived, the console was resized,
+// or `maxSeconds` have passed: one poll() on every handle, so a waiting door
+// uses no CPU. With no handle to watch (the fakes) the clock's Sleep stands
+// in for the wait.
 void WaitForInput(double maxSeconds);
 
-// Blocks until the local keyboard has a key or `maxSeconds` have passed, for
-// the pauses that only a sysop's key may cut short; the caller's line is not
-// watched, so what the caller types meanwhile cannot wake it.
+// The same for the pauses that only a sysop's key (or an ending signal) may
+// cut short; the caller's line is not watched, so what the caller types
+// meanwhile cannot wake it.
 void WaitForKey(double maxSeconds);
 
 // Sleeps for `seconds` of real time, or less when an ending signal arrives.

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
@@ -21,6 +23,7 @@ namespace aph {
 namespace {
 
 constexpr char kEnterScreen[] = "\x1b[?1049h";
+constexpr char kPlainColours[] = "\x1b[0m\x1b[?25h";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // A terminal sends a key's sequence in one go; an ESC with nothing after it
@@ -70,12 +73,19 @@ class HostKeyboard final : public LocalKeyboard {
 };
 
 struct Console {
-  Console(int handle, const termios& modes)
-      : fd(handle), found(modes), writer(handle), keyboard(handle) {}
+  Console(int handle, const termios& modes, const LocalScreen& screen)
+      : fd(handle),
+        found(modes),
+        writer(handle, screen.BeepCount()),
+        keyboard(handle),
+        generationAtOpen(screen.Generation()) {}
   int fd;
   termios found;
   ScreenWriter writer;
   HostKeyboard keyboard;
+  // What the screen held when the console opened, so that a run that never
+  // drew anything leaves the terminal untouched.
+  std::uint64_t generationAtOpen;
 };
 
 Console* console = nullptr;
@@ -84,32 +94,78 @@ Console* console = nullptr;
 int signalFd = -1;
 termios signalFound;
 volatile std::sig_atomic_t rawActive = 0;
+// The alternate screen is taken at the first frame drawn, not at opening:
+// until the drop file is read the door may end without drawing anything.
+volatile std::sig_atomic_t onAlternateScreen = 0;
+
+// A resize is noted by its handler and served by the next draw; the pipe
+// wakes the wait the door is in.
+volatile std::sig_atomic_t resized = 0;
+int resizeRead = -1;
+int resizeWrite = -1;
+
+void OnResize(int) {
+  const int saved = errno;
+  resized = 1;
+  if (resizeWrite >= 0) {
+    const char note = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(resizeWrite, &note, 1);
+  }
+  errno = saved;
+}
+
+void WatchResizes() {
+  if (resizeRead >= 0) return;
+  int ends[2];
+  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  resizeRead = ends[0];
+  resizeWrite = ends[1];
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize, nullptr);
+}
+
+// A terminal that changed size may have moved or dropped what it showed.
+void TakeResize() {
+  if (!resized) return;
+  resized = 0;
+  char notes[64];
+  while (::read(resizeRead, notes, sizeof notes) > 0) {
+  }
+  console->writer.Invalidate();
+}
 
 bool SameDevice(const struct stat& a, const struct stat& b) {
   return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
-bool IsCallerLine(std::string_view callerLine) {
+bool IsCallerLine(const std::string& callerLine) {
   if (callerLine == "stdio") return true;
   if (callerLine.empty()) return false;
   struct stat line {};
   struct stat out {};
-  return stat(std::string(callerLine).c_str(), &line) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+  return stat(callerLine.c_str(), &line) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
          SameDevice(line, out);
+}
+
+bool AnyIsCallerLine(const std::vector<std::string>& callerLines) {
+  return std::any_of(callerLines.begin(), callerLines.end(), IsCallerLine);
 }
 
 int OpenDevice(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 
 // The console's own handle (never standard output's, whose modes the door
 // leaves alone), or -1 when there is no console terminal.
-int OpenConsoleTerminal(std::string_view callerLine) {
+int OpenConsoleTerminal(const std::vector<std::string>& callerLines) {
   const char* named = std::getenv("APHORIUM_CONSOLE");
   int fd = -1;
   if (named && *named) {
     if (std::string_view(named) == "none") return -1;
     fd = OpenDevice(named);
   } else {
-    if (!isatty(STDOUT_FILENO) || IsCallerLine(callerLine)) return -1;
+    if (!isatty(STDOUT_FILENO) || AnyIsCallerLine(callerLines)) return -1;
     const char* path = ttyname(STDOUT_FILENO);
     fd = OpenDevice(path ? path : "/dev/tty");
     struct stat mine {};
@@ -144,31 +200,54 @@ void EnterRaw() {
   raw.c_cc[VTIME] = 0;
   SetNonBlocking(console->fd, true);
   tcsetattr(console->fd, TCSANOW, &raw);
-  console->writer.Send(kEnterScreen);
-  console->writer.Invalidate();
 }
 
 void LeaveRaw() {
   rawActive = 0;
-  console->writer.Send(kLeaveScreen);
+  if (onAlternateScreen) {
+    onAlternateScreen = 0;
+    console->writer.Send(kLeaveScreen);
+  }
   tcsetattr(console->fd, TCSANOW, &console->found);
   SetNonBlocking(console->fd, false);
+}
+
+void Draw() {
+  TakeResize();
+  if (!onAlternateScreen) {
+    console->writer.Send(kEnterScreen);
+    console->writer.Invalidate();
+    onAlternateScreen = 1;
+  }
+  console->writer.Draw(TheLocalScreen());
+}
+
+// The last frame is drawn, bells and all, and then written once more on the
+// normal screen, where the sysop can still read it after the door is gone.
+void ShowLastFrame() {
+  const LocalScreen& screen = TheLocalScreen();
+  if (!onAlternateScreen && screen.Generation() == console->generationAtOpen) return;
+  Draw();
+  const ScreenFrame last = ScreenFrame::Of(screen);
+  LeaveRaw();
+  console->writer.Send(kPlainColours + FrameText(last));
 }
 
 void CloseAtExit() { CloseLocalConsole(); }
 
 }  // namespace
 
-void OpenLocalConsole(std::string_view callerLine) {
+void OpenLocalConsole(const std::vector<std::string>& callerLines) {
   if (console) return;
-  const int fd = OpenConsoleTerminal(callerLine);
+  const int fd = OpenConsoleTerminal(callerLines);
   if (fd < 0) return;
   termios found;
   if (tcgetattr(fd, &found) != 0) {
     close(fd);
     return;
   }
-  console = new Console(fd, found);
+  WatchResizes();
+  console = new Console(fd, found, TheLocalScreen());
   signalFd = fd;
   signalFound = found;
   static bool hooked = false;
@@ -178,11 +257,14 @@ void OpenLocalConsole(std::string_view callerLine) {
 }
 
 void RenderLocalScreen() {
-  if (console && rawActive) console->writer.Draw(TheLocalScreen());
+  if (console && rawActive) Draw();
 }
+
+int LocalConsoleResizeHandle() { return console && rawActive ? resizeRead : -1; }
 
 void CloseLocalConsole() {
   if (!console) return;
+  if (rawActive) ShowLastFrame();
   if (rawActive) LeaveRaw();
   InstallKeyboard(nullptr);
   close(console->fd);
@@ -195,6 +277,8 @@ void RestoreLocalConsoleFromSignal() {
   if (!rawActive) return;
   rawActive = 0;
   tcsetattr(signalFd, TCSANOW, &signalFound);
+  if (!onAlternateScreen) return;
+  onAlternateScreen = 0;
   [[maybe_unused]] const ssize_t ignored = ::write(signalFd, kLeaveScreen, sizeof kLeaveScreen - 1);
 }
 

@@ -1,24 +1,32 @@
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace aph {
 
 // Where the door's local screen and keyboard live on the host. The console
 // is the device $APHORIUM_CONSOLE names ("none": no console); unset, it is
-// the terminal of standard output, unless that is the caller's line.
-// `callerLine` is the caller's device as ComDevicePath gives it ("stdio" or
-// a path), empty for a local session. A console that is not a terminal gets
-// nothing drawn and has no keys. Opening puts the terminal in raw mode on its
-// alternate screen and installs its keyboard as TheKeyboard().
-void OpenLocalConsole(std::string_view callerLine);
+// the terminal of standard output, unless that may be the caller's line.
+// `callerLines` are the devices the caller may be on, as ComDevicePath gives
+// them ("stdio" or a path); none for a local session. A console that is not a
+// terminal gets nothing drawn and has no keys. Opening puts the terminal in
+// raw mode and installs its keyboard as TheKeyboard(); the first frame drawn
+// takes the alternate screen.
+void OpenLocalConsole(const std::vector<std::string>& callerLines);
 
-// Draws TheLocalScreen() when it, or the terminal's size, has changed.
+// Draws TheLocalScreen() when it, or the terminal's size, has changed; a
+// resize repaints it whole.
 void RenderLocalScreen();
 
+// Readable after the console terminal was resized, so that a wait wakes to
+// repaint; -1 without a console.
+int LocalConsoleResizeHandle();
+
 // Gives the terminal back as it was found: its modes, the normal screen, a
-// visible cursor, plain colours. Safe to call more than once; also runs at
-// exit.
+// visible cursor, plain colours. The last frame is drawn first, its bells
+// rung, and its text left on the normal screen. Safe to call more than once;
+// also runs at exit.
 void CloseLocalConsole();
 
 // The same restore made of async-signal-safe calls only, for the signal path.

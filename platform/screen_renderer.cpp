@@ -33,6 +33,36 @@ TerminalSize SizeOf(int fd) {
   return result;
 }
 
+constexpr int kSessionRows = LocalScreen::kRows - 2;
+
+// Where the rows of the local screen land on a terminal of `rows` rows.
+struct Viewport {
+  int rows;
+  int top = 1;                    // the first session row shown
+  int sessionRows = kSessionRows;  // how many are shown
+
+  // The terminal row that shows `row`; 0 when none does.
+  int TerminalRow(int row) const {
+    if (rows >= LocalScreen::kRows) return row;
+    if (row > kSessionRows) return std::max(0, rows - (LocalScreen::kRows - row));
+    return row >= top && row < top + sessionRows ? row - top + 1 : 0;
+  }
+  int CursorRow(int row) const {
+    const int shown = TerminalRow(row);
+    return shown > 0 ? shown : std::min(row, rows);
+  }
+};
+
+// A short terminal shows the session rows nearest the cursor.
+Viewport ViewportFor(int cursorRow, int rows) {
+  Viewport view{rows};
+  if (rows >= LocalScreen::kRows) return view;
+  view.sessionRows = std::max(0, rows - 2);
+  const int row = std::clamp(cursorRow, 1, kSessionRows);
+  view.top = std::clamp(row - view.sessionRows + 1, 1, kSessionRows - view.sessionRows + 1);
+  return view;
+}
+
 }  // namespace
 
 std::string TerminalColour(unsigned char attribute) {
@@ -65,19 +95,23 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
   std::string out;
   size.rows = std::max(size.rows, 1);
   size.columns = std::max(size.columns, 1);
+  const Viewport view = ViewportFor(now.row, size.rows);
+  // A view that moved shows other rows in every place: nothing can be kept.
+  if (ViewportFor(before.row, size.rows).top != view.top) repaint = true;
   bool placeKnown = !repaint;
-  int atRow = std::min(before.row, size.rows);
+  int atRow = view.CursorRow(before.row);
   int atColumn = std::min(before.column, size.columns);
   std::optional<unsigned char> colour;
   if (repaint) out += "\x1b[0m\x1b[2J";
 
-  const int rows = std::min(LocalScreen::kRows, size.rows);
   const int columns = std::min(LocalScreen::kColumns, size.columns);
-  for (int row = 1; row <= rows; ++row) {
+  for (int row = 1; row <= LocalScreen::kRows; ++row) {
+    const int shownRow = view.TerminalRow(row);
+    if (shownRow == 0) continue;
     for (int column = 1; column <= columns; ++column) {
       const ScreenCell& cell = now.cells[row - 1][column - 1];
       if (!repaint && cell == before.cells[row - 1][column - 1]) continue;
-      if (!placeKnown || atRow != row || atColumn != column) out += MoveTo(row, column);
+      if (!placeKnown || atRow != shownRow || atColumn != column) out += MoveTo(shownRow, column);
       if (colour != cell.attribute) {
         out += TerminalColour(cell.attribute);
         colour = cell.attribute;
@@ -86,12 +120,12 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
       // After the last column the terminal holds the cursor there, waiting
       // to wrap; where the next glyph goes is then its own business.
       placeKnown = column < size.columns;
-      atRow = row;
+      atRow = shownRow;
       atColumn = column + 1;
     }
   }
 
-  const int cursorRow = std::min(now.row, size.rows);
+  const int cursorRow = view.CursorRow(now.row);
   const int cursorColumn = std::min(now.column, size.columns);
   if (!placeKnown || atRow != cursorRow || atColumn != cursorColumn) {
     out += MoveTo(cursorRow, cursorColumn);
@@ -100,6 +134,35 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
     out += now.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   }
   for (int beep = before.beeps; beep < now.beeps; ++beep) out += '\a';
+  return out;
+}
+
+std::string FrameText(const ScreenFrame& frame) {
+  const auto blank = [](const ScreenCell& cell) {
+    return (cell.code == ' ' || cell.code == 0) && (cell.attribute & 0x70) == 0;
+  };
+  int lengths[LocalScreen::kRows] = {};
+  int lastRow = 0;
+  for (int row = 1; row <= LocalScreen::kRows; ++row) {
+    const ScreenCell* cells = frame.cells[row - 1];
+    int& length = lengths[row - 1];
+    for (length = LocalScreen::kColumns; length > 0 && blank(cells[length - 1]); --length) {
+    }
+    if (length > 0) lastRow = row;
+  }
+  std::string out;
+  for (int row = 1; row <= lastRow; ++row) {
+    std::optional<unsigned char> colour;
+    for (int column = 1; column <= lengths[row - 1]; ++column) {
+      const ScreenCell& cell = frame.cells[row - 1][column - 1];
+      if (colour != cell.attribute) {
+        out += TerminalColour(cell.attribute);
+        colour = cell.attribute;
+      }
+      out += Cp437Glyph(cell.code);
+    }
+    out += "\x1b[0m\r\n";
+  }
   return out;
 }
 
@@ -112,8 +175,11 @@ void ScreenWriter::Draw(const LocalScreen& screen) {
   }
   if (!repaint_ && screen.Generation() == generation_) return;
   const ScreenFrame now = ScreenFrame::Of(screen);
-  const std::string bytes = RenderFrame(shown_ ? *shown_ : now, now, size_, repaint_);
+  ScreenFrame before = shown_ ? *shown_ : now;
+  before.beeps = beepsRung_;
+  const std::string bytes = RenderFrame(before, now, size_, repaint_);
   shown_ = now;
+  beepsRung_ = now.beeps;
   generation_ = screen.Generation();
   repaint_ = false;
   Send(bytes);

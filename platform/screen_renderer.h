@@ -26,21 +26,29 @@ struct TerminalSize {
   bool operator==(const TerminalSize&) const = default;
 };
 
+// The SGR sequence that shows a PC text attribute on an xterm-like terminal.
+std::string TerminalColour(unsigned char attribute);
+
 // The bytes that turn an xterm-compatible terminal of `size` showing `before`
 // into one showing `now`: changed cells only, code page 437 as UTF-8, moves
 // and colour changes only where needed, a BEL for each new beep. With
 // `repaint` the terminal's content is unknown, so it is cleared and every cell
-// drawn. Cells beyond a small terminal's edge are left out.
-// The SGR sequence that shows a PC text attribute on an xterm-like terminal.
-std::string TerminalColour(unsigned char attribute);
-
+// drawn. A terminal of fewer than 25 rows keeps the two status rows on its
+// last two rows and above them shows the rows of the session area that hold
+// the cursor; columns beyond a narrow terminal's edge are left out.
 std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, TerminalSize size,
                         bool repaint);
+
+// The frame as lines of coloured text for a terminal's normal screen, where
+// the last screen of a run stays readable: trailing blank cells and rows left
+// out, colours reset at the end of every line.
+std::string FrameText(const ScreenFrame& frame);
 
 // Sends frames to a terminal's handle; the one place that writes to it.
 class ScreenWriter {
  public:
-  explicit ScreenWriter(int fd) : fd_(fd) {}
+  // Beeps rung after `beepsBefore` sound at the first Draw.
+  ScreenWriter(int fd, int beepsBefore) : fd_(fd), beepsRung_(beepsBefore) {}
 
   // Draws the screen if it or the terminal's size changed since the last time.
   void Draw(const LocalScreen& screen);
@@ -54,6 +62,7 @@ class ScreenWriter {
   int fd_;
   bool gone_ = false;
   bool repaint_ = true;
+  int beepsRung_;
   std::optional<ScreenFrame> shown_;
   std::uint64_t generation_ = 0;
   TerminalSize size_;

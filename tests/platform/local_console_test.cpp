@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,9 @@ namespace {
 
 const std::string kEnterScreen = "\x1b[?1049h";
 const std::string kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// What the normal screen gets after the alternate one is left: plain
+// colours, then the last frame's text.
+const std::string kPlain = "\x1b[0m\x1b[?25h";
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -73,16 +78,19 @@ class LocalConsoleTest : public test::TempDirTest {
 };
 
 TEST_F(LocalConsoleTest, OpensRawOnTheAlternateScreenAndPutsEverythingBack) {
-  OpenLocalConsole("");
+  OpenLocalConsole({});
   ASSERT_GE(LocalConsoleHandle(), 0);
   EXPECT_EQ(TheKeyboard().WaitHandle(), LocalConsoleHandle());
-  EXPECT_EQ(Shown(kEnterScreen.size()), kEnterScreen);
   const termios raw = Modes();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_TRUE(ShowsNothingMore());
+  RenderLocalScreen();
+  EXPECT_EQ(Shown(kEnterScreen.size()), kEnterScreen);
+  Shown(Repaint().size());
 
   CloseLocalConsole();
-  EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
+  EXPECT_EQ(Shown(kLeaveScreen.size() + kPlain.size()), kLeaveScreen + kPlain);
   EXPECT_TRUE(SameModes(Modes(), found_));
   EXPECT_EQ(TheKeyboard().WaitHandle(), -1);
   EXPECT_EQ(LocalConsoleHandle(), -1);
@@ -91,7 +99,7 @@ TEST_F(LocalConsoleTest, OpensRawOnTheAlternateScreenAndPutsEverythingBack) {
 }
 
 TEST_F(LocalConsoleTest, KeysTypedAtTheConsoleReachTheKeyBuffer) {
-  OpenLocalConsole("");
+  OpenLocalConsole({});
   pty_.Send("\x1bOPa\x7f\x1b[A");
   WaitForKeys(4);
   const std::deque<LocalKey> expected = {
@@ -101,7 +109,7 @@ TEST_F(LocalConsoleTest, KeysTypedAtTheConsoleReachTheKeyBuffer) {
 
 TEST_F(LocalConsoleTest, LoneEscCountsOnceTheRestOfASequenceIsOverdue) {
   test::FakeClock clock;
-  OpenLocalConsole("");
+  OpenLocalConsole({});
   EXPECT_LT(TheKeyboard().SecondsToHeldKey(), 0);
   pty_.Send("\x1b");
   pollfd typed{TheKeyboard().WaitHandle(), POLLIN, 0};
@@ -118,9 +126,9 @@ TEST_F(LocalConsoleTest, LoneEscCountsOnceTheRestOfASequenceIsOverdue) {
 }
 
 TEST_F(LocalConsoleTest, RendersWholeFirstThenOnlyChanges) {
-  OpenLocalConsole("");
-  Shown(kEnterScreen.size());
+  OpenLocalConsole({});
   RenderLocalScreen();
+  Shown(kEnterScreen.size());
   const std::string whole = Repaint();
   EXPECT_EQ(Shown(whole.size()), whole);
   RenderLocalScreen();
@@ -132,10 +140,9 @@ TEST_F(LocalConsoleTest, RendersWholeFirstThenOnlyChanges) {
 }
 
 TEST_F(LocalConsoleTest, SmallOrResizedTerminalIsRepaintedClipped) {
-  OpenLocalConsole("");
-  Shown(kEnterScreen.size());
+  OpenLocalConsole({});
   RenderLocalScreen();
-  Shown(Repaint().size());
+  Shown(kEnterScreen.size() + Repaint().size());
   winsize small{};
   small.ws_row = 10;
   small.ws_col = 40;
@@ -147,9 +154,70 @@ TEST_F(LocalConsoleTest, SmallOrResizedTerminalIsRepaintedClipped) {
   EXPECT_EQ(clipped.find("\x1b[11;"), std::string::npos);
 }
 
+// A terminal that was resized and back may have lost what it showed: the
+// resize wakes the wait and the screen comes back whole, not just what changed.
+TEST_F(LocalConsoleTest, ResizeWakesTheWaitAndRepaintsWhole) {
+  OpenLocalConsole({});
+  RenderLocalScreen();
+  Shown(kEnterScreen.size() + Repaint().size());
+  ASSERT_GE(LocalConsoleResizeHandle(), 0);
+  pollfd resize{LocalConsoleResizeHandle(), POLLIN, 0};
+  EXPECT_EQ(poll(&resize, 1, 0), 0);
+  raise(SIGWINCH);
+  EXPECT_EQ(poll(&resize, 1, 1000), 1);
+  RenderLocalScreen();
+  const std::string whole = Repaint();
+  EXPECT_EQ(Shown(whole.size()), whole);
+  EXPECT_EQ(poll(&resize, 1, 0), 0);
+}
+
+TEST_F(LocalConsoleTest, BellsBeforeTheFirstFrameAndAfterTheLastRing) {
+  OpenLocalConsole({});
+  TheLocalScreen().Beep();
+  RenderLocalScreen();
+  const std::string first = Shown(4096);
+  TheLocalScreen().Beep();
+  TheLocalScreen().Beep();
+  CloseLocalConsole();
+  const std::string last = Shown(4096);
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\a'), 1);
+  EXPECT_EQ(std::count(last.begin(), last.end(), '\a'), 2);
+  EXPECT_LT(last.find('\a'), last.find(kLeaveScreen));
+}
+
+TEST_F(LocalConsoleTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
+  OpenLocalConsole({});
+  RenderLocalScreen();
+  Shown(kEnterScreen.size() + Repaint().size());
+  TheLocalScreen().Locate(10, 20);
+  TheLocalScreen().Print("Carrier lost ...");
+  CloseLocalConsole();
+  const std::string shown = Shown(4096);
+  const size_t left = shown.find(kLeaveScreen);
+  ASSERT_NE(left, std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(0, left), "\x1b[10;20H\x1b[0;37;40mCarrier\x1b[10;28Hlost\x1b[10;33H...")
+      << "drawn on the door's screen first";
+  // The terminal's own modes are back, so its line ends get a CR of their own.
+  std::string normal = shown.substr(left + kLeaveScreen.size());
+  std::erase(normal, '\r');
+  std::string expected = kPlain + FrameText(ScreenFrame::Of(TheLocalScreen()));
+  std::erase(expected, '\r');
+  EXPECT_EQ(normal, expected);
+  EXPECT_NE(FrameText(ScreenFrame::Of(TheLocalScreen())).find("Carrier lost ..."),
+            std::string::npos);
+}
+
+TEST_F(LocalConsoleTest, RunThatDrewNothingLeavesTheTerminalAlone) {
+  OpenLocalConsole({});
+  CloseLocalConsole();
+  EXPECT_TRUE(ShowsNothingMore());
+  EXPECT_TRUE(SameModes(Modes(), found_));
+}
+
 TEST_F(LocalConsoleTest, SignalPathRestoresAndNothingIsDrawnAfter) {
-  OpenLocalConsole("");
-  Shown(kEnterScreen.size());
+  OpenLocalConsole({});
+  RenderLocalScreen();
+  Shown(kEnterScreen.size() + Repaint().size());
   RestoreLocalConsoleFromSignal();
   EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
   EXPECT_TRUE(SameModes(Modes(), found_));
@@ -160,25 +228,23 @@ TEST_F(LocalConsoleTest, SignalPathRestoresAndNothingIsDrawnAfter) {
 }
 
 TEST_F(LocalConsoleTest, ShellGetsTheTerminalAsFoundAndTheScreenComesBackWhole) {
-  OpenLocalConsole("");
-  Shown(kEnterScreen.size());
+  OpenLocalConsole({});
   RenderLocalScreen();
-  Shown(Repaint().size());
+  Shown(kEnterScreen.size() + Repaint().size());
   SuspendLocalConsole();
   EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
   EXPECT_TRUE(SameModes(Modes(), found_));
   EXPECT_EQ(fcntl(LocalConsoleHandle(), F_GETFL) & O_NONBLOCK, 0);
   ResumeLocalConsole();
-  EXPECT_EQ(Shown(kEnterScreen.size()), kEnterScreen);
   EXPECT_EQ(Modes().c_lflag & ICANON, 0u);
   RenderLocalScreen();
-  const std::string whole = Repaint();
+  const std::string whole = kEnterScreen + Repaint();
   EXPECT_EQ(Shown(whole.size()), whole);
 }
 
 TEST_F(LocalConsoleTest, NoneMeansNoScreenAndNoKeys) {
   setenv("APHORIUM_CONSOLE", "none", 1);
-  OpenLocalConsole("");
+  OpenLocalConsole({});
   EXPECT_EQ(LocalConsoleHandle(), -1);
   EXPECT_EQ(TheKeyboard().WaitHandle(), -1);
   RenderLocalScreen();
@@ -188,7 +254,7 @@ TEST_F(LocalConsoleTest, NoneMeansNoScreenAndNoKeys) {
 TEST_F(LocalConsoleTest, ADeviceThatIsNoTerminalGetsNoEscapeSequences) {
   WriteFile("CONSOLE.TXT", "");
   setenv("APHORIUM_CONSOLE", (Dir() + "/CONSOLE.TXT").c_str(), 1);
-  OpenLocalConsole("");
+  OpenLocalConsole({});
   EXPECT_EQ(LocalConsoleHandle(), -1);
   TheLocalScreen().Print("text");
   RenderLocalScreen();
@@ -209,7 +275,7 @@ TEST_F(LocalConsoleTest, StandardOutputIsTheConsoleUnlessItIsTheCallersLine) {
   const int savedOut = dup(STDOUT_FILENO);
   for (const Case& c : cases) {
     dup2(slave_, STDOUT_FILENO);
-    OpenLocalConsole(c.callerLine);
+    OpenLocalConsole({c.callerLine});
     const bool opened = LocalConsoleHandle() >= 0;
     CloseLocalConsole();
     dup2(savedOut, STDOUT_FILENO);
@@ -218,7 +284,7 @@ TEST_F(LocalConsoleTest, StandardOutputIsTheConsoleUnlessItIsTheCallersLine) {
   WriteFile("OUT.TXT", "");
   const int file = open("OUT.TXT", O_WRONLY);
   dup2(file, STDOUT_FILENO);
-  OpenLocalConsole("");
+  OpenLocalConsole({});
   const bool opened = LocalConsoleHandle() >= 0;
   CloseLocalConsole();
   dup2(savedOut, STDOUT_FILENO);

@@ -112,14 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
            f.column = 2;
          },
          kFull, "\x1b[1;80H\x1b[0;37;40mz\x1b[2;1Hy"},
-        {"SmallTerminalClipsCellsAndCursor",
+        {"NarrowTerminalClipsCellsAndCursor",
          [](ScreenFrame& f) {
            Put(f, 1, 40, "qr", 7);
-           Put(f, 21, 1, "s", 7);
-           f.row = 25;
            f.column = 80;
          },
-         TerminalSize{20, 40}, "\x1b[1;40H\x1b[0;37;40mq\x1b[20;40H"},
+         TerminalSize{25, 40}, "\x1b[1;40H\x1b[0;37;40mq\x1b[1;40H"},
+        {"ShortTerminalKeepsTheStatusRowsAtItsFoot",
+         [](ScreenFrame& f) {
+           Put(f, 22, 1, "v", 7);
+           Put(f, 23, 1, "w", 7);
+           Put(f, 24, 1, "S", 0x70);
+           Put(f, 25, 1, "T", 0x70);
+         },
+         TerminalSize{24, 80}, "\x1b[22;1H\x1b[0;37;40mv\x1b[23;1H\x1b[0;30;47mS\x1b[24;1HT\x1b[1;1H"},
     }),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -147,6 +153,64 @@ TEST(RenderFrame, RepaintOfAHiddenCursorSaysSoAndRingsNoOldBeeps) {
   const std::string bytes = RenderFrame(frame, frame, TerminalSize{}, true);
   EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b[?25l");
   EXPECT_EQ(bytes.find('\a'), std::string::npos);
+}
+
+// Each session row says its number, so where it lands shows.
+ScreenFrame NumberedRows(int cursorRow) {
+  ScreenFrame frame;
+  for (int row = 1; row <= 25; ++row) Put(frame, row, 1, "r" + std::to_string(row), 7);
+  frame.row = cursorRow;
+  return frame;
+}
+
+TEST(RenderFrame, ShortTerminalShowsTheSessionRowsThatHoldTheCursor) {
+  struct Case {
+    int terminalRows;
+    int cursorRow;
+    int firstShown;  // the session row on the terminal's first row
+  };
+  for (const Case c : {Case{24, 22, 1}, Case{24, 23, 2}, Case{10, 5, 1}, Case{10, 17, 10},
+                       Case{10, 24, 16}}) {
+    const ScreenFrame frame = NumberedRows(c.cursorRow);
+    const std::string bytes = RenderFrame(frame, frame, TerminalSize{c.terminalRows, 80}, true);
+    const std::string where = "rows " + std::to_string(c.terminalRows) + ", cursor on " +
+                              std::to_string(c.cursorRow);
+    EXPECT_NE(bytes.find("\x1b[1;1H\x1b[0;37;40mr" + std::to_string(c.firstShown) + " "),
+              std::string::npos)
+        << where;
+    EXPECT_EQ(bytes.find("r" + std::to_string(c.firstShown - 1) + " "), std::string::npos)
+        << where;
+    EXPECT_NE(bytes.find("\x1b[" + std::to_string(c.terminalRows - 1) + ";1Hr24 "),
+              std::string::npos)
+        << where;
+    EXPECT_NE(bytes.find("\x1b[" + std::to_string(c.terminalRows) + ";1Hr25 "), std::string::npos)
+        << where;
+    EXPECT_EQ(bytes.find("\x1b[" + std::to_string(c.terminalRows + 1) + ";"), std::string::npos)
+        << where;
+  }
+}
+
+TEST(RenderFrame, CursorLeavingAShortTerminalsViewRepaintsIt) {
+  const TerminalSize small{24, 80};
+  ScreenFrame before = NumberedRows(1);
+  ScreenFrame now = NumberedRows(23);
+  EXPECT_TRUE(RenderFrame(before, now, small, false).starts_with("\x1b[0m\x1b[2J"));
+  now.row = 20;
+  EXPECT_EQ(RenderFrame(before, now, small, false), "\x1b[20;1H");
+}
+
+TEST(FrameText, LinesOfTheLastScreenWithoutTrailingBlanks) {
+  ScreenFrame frame;
+  Put(frame, 1, 1, "Carrier lost ...", 0x0c);
+  Put(frame, 1, 17, " Loading Owl", 0x0b);
+  Put(frame, 3, 1, "\xc9", 0x0f);
+  Put(frame, 4, 70, " ", 0x70);
+  EXPECT_EQ(FrameText(frame),
+            "\x1b[0;91;40mCarrier lost ...\x1b[0;96;40m Loading Owl\x1b[0m\r\n"
+            "\x1b[0m\r\n"
+            "\x1b[0;97;40m╔\x1b[0m\r\n" +
+                std::string("\x1b[0;37;40m") + std::string(69, ' ') + "\x1b[0;30;47m \x1b[0m\r\n");
+  EXPECT_EQ(FrameText(ScreenFrame{}), "");
 }
 
 TEST(RenderFrame, FrameOfTheScreenCarriesCellsCursorAndBeeps) {
