@@ -7,7 +7,8 @@
 
 namespace aph {
 
-void CopyLines(DosFile& from, DosFile& to, const LinesWritten& linesWritten, size_t blockSize) {
+void CopyLines(DosFile& from, const CopiedBytes& write, const LinesWritten& linesWritten,
+               size_t blockSize) {
   auto block = std::make_unique<char[]>(blockSize);
   std::string out;
   // Lone line ends double at most.
@@ -38,12 +39,12 @@ void CopyLines(DosFile& from, DosFile& to, const LinesWritten& linesWritten, siz
     }
     out.append(run, end);
     lineOpen = !IsLineEnd(end[-1]);
-    to.Write(out);
+    write(out);
     out.clear();
     if (lines > 0) linesWritten(lines);
   }
   if (lineOpen) {
-    to.Write("\r\n");
+    write("\r\n");
     linesWritten(1);
   }
 }

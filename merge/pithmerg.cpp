@@ -1,5 +1,6 @@
 #include "merge/pithmerg.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -33,14 +34,9 @@ void RequireWork() {
   if (!NameExists(kJournal)) DosFile(kAdd, OpenMode::Input).Close();
 }
 
+// A journal emptied by a power loss would stop every later merge.
 void WriteJournal(std::int64_t quotesLength) {
-  // On disk before its name says so: a journal emptied by a power loss would
-  // stop every later merge.
-  DosFile draft(kJournalDraft, OpenMode::Output);
-  draft.Write(std::to_string(quotesLength) + "\r\n");
-  draft.Sync();
-  draft.Close();
-  RenameFile(kJournalDraft, kJournal);
+  ReplaceWhole(kJournal, kJournalDraft, std::to_string(quotesLength) + "\r\n");
 }
 
 // A journal without its number (cut short by a power loss) is failure 62; the
@@ -55,23 +51,62 @@ std::int64_t ReadJournal() {
 }
 
 void MoveLines(DosFile& work, DosFile& quotes) {
-  AppendWhole(quotes, [&] { CopyLines(work, quotes, ShowDots); });
+  AppendWhole(quotes, [&] {
+    CopyLines(
+        work, [&](std::string_view bytes) { quotes.Write(bytes); }, ShowDots);
+  });
   work.Close();
   DeleteFile(kWork);
   DeleteFile(kJournal);
 }
 
-// QUOTES may hold any part of the work file: it goes back to its journalled
-// length and the work file moves again. A journal without a work file is a
-// merge that had not started moving lines or had finished.
+// Fills `into` from the file; false when the file ends first.
+bool ReadExactly(DosFile& file, std::string& into) {
+  for (size_t got = 0; got < into.size();) {
+    const size_t n = file.Read(into.data() + got, into.size() - got);
+    if (n == 0) return false;
+    got += n;
+  }
+  return true;
+}
+
+// A stopped merge leaves QUOTES at its journalled length, followed, when the
+// run was killed, by the beginning of its copy of the work file. Anything else
+// was changed by hand since: cutting QUOTES back would lose that, and copying
+// on would double lines, so every file stays as it is for the sysop and the
+// run ends in failure 58, the work file still being there.
+void RequireQuotesAsTheMergeLeftThem(std::int64_t before) {
+  const Failure changed{58, 0, std::string(kWork)};
+  DosFile quotes(kQuotes, OpenMode::Input);
+  std::int64_t left = quotes.Length() - before;
+  if (left < 0) throw changed;
+  // A stopped run that could take its copy back (a full disk) did.
+  if (left == 0) return;
+  quotes.Seek(before);
+  DosFile work(kWork, OpenMode::Input);
+  std::string held;
+  CopyLines(
+      work,
+      [&](std::string_view copied) {
+        held.resize(static_cast<size_t>(std::min<std::int64_t>(left, copied.size())));
+        if (!ReadExactly(quotes, held) || copied.substr(0, held.size()) != held) throw changed;
+        left -= static_cast<std::int64_t>(held.size());
+      },
+      [](std::int64_t) {});
+  if (left > 0) throw changed;
+}
+
+// QUOTES may hold the beginning of the work file's copy: it goes back to its
+// journalled length and the work file moves again. A journal without a work
+// file is a merge that had not started moving lines or had finished.
 void FinishEarlierMerge(DosFile& quotes) {
   if (!NameExists(kWork)) {
     DeleteFile(kJournal);
     return;
   }
   const std::int64_t before = ReadJournal();
-  // Never lengthen a QUOTES that the sysop has cut down since.
-  if (quotes.Length() > before) quotes.Truncate(before);
+  RequireQuotesAsTheMergeLeftThem(before);
+  quotes.Truncate(before);
   DosFile work(kWork, OpenMode::Input);
   MoveLines(work, quotes);
 }

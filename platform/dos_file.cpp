@@ -31,7 +31,8 @@ int OpenFlags(OpenMode mode) {
 
 // DOS tells a missing directory ("Path not found") from a missing file.
 // The failure names the file as the program asked for it.
-[[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName, std::string_view dosName) {
+[[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName,
+                                   std::string_view dosName) {
   if (error == ENOENT) {
     const auto slash = hostName.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : hostName.substr(0, slash + 1);
@@ -98,6 +99,10 @@ std::int64_t DosFile::Length() const {
   struct stat st;
   if (fstat(fd_, &st) != 0) ThrowHostFailure(errno);
   return st.st_size;
+}
+
+void DosFile::Seek(std::int64_t offset) {
+  if (lseek(fd_, offset, SEEK_SET) < 0) ThrowHostFailure(errno);
 }
 
 void DosFile::Truncate(std::int64_t length) {

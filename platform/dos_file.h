@@ -32,6 +32,8 @@ class DosFile {
   // Writes all of `bytes` or throws; a short write is a full disk.
   void Write(std::string_view bytes);
   std::int64_t Length() const;
+  // Where the next Read starts, counted from the start of the file.
+  void Seek(std::int64_t offset);
   void Truncate(std::int64_t length);
   void Sync();
   // Whole-file advisory lock, waited for; released by Unlock or Close.

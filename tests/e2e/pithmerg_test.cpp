@@ -42,6 +42,11 @@ std::string Records(int first, int count) {
   return text;
 }
 
+std::string LfEnded(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 // Large texts compared without a diff of megabytes: where they first differ.
 ::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
@@ -134,6 +139,8 @@ TEST_F(Pithmerg, NextRunFinishesAStoppedMerge) {
       {"renamed", before, true, moving, std::nullopt, before + moving, 12},
       {"half copied", before + moving.substr(0, 100), true, moving, std::nullopt, before + moving,
        12},
+      {"half copied from LF lines", before + moving.substr(0, 100), true, LfEnded(moving),
+       std::nullopt, before + moving, 12},
       {"copied", before + moving, true, moving, added, before + moving + added, 16},
       {"work file deleted", before + moving, true, std::nullopt, std::nullopt, before + moving, 0},
       {"draft journal", before, false, std::nullopt, moving, before + moving, 12},
@@ -148,6 +155,42 @@ TEST_F(Pithmerg, NextRunFinishesAStoppedMerge) {
     EXPECT_EQ(ReadFile("QUOTES"), c.merged) << c.stage;
     std::remove("QUOTES.JNT");
     ExpectOnlyQuotes();
+  }
+}
+
+// QUOTES, changed by hand since a merge stopped, holds more than the merge
+// left in it: the next run touches no file and says so.
+TEST_F(Pithmerg, AStoppedMergeLeavesEveryFileAloneOnceQuotesWasChangedSince) {
+  const std::string before = Records(1, 2);
+  const std::string moving = Records(3, 3);
+  const std::string mine = "by\r\nthe\r\nsysop\r\n+\r\n";
+  std::string edited = moving.substr(0, 100);
+  edited[50] = '!';
+  const struct {
+    const char* since;
+    std::string quotes;
+  } cases[] = {
+      {"a full disk", before + mine},
+      {"a kill while copying", before + moving.substr(0, 100) + mine},
+      {"a kill after copying", before + moving + mine},
+      {"a kill, then an edit of the copied lines", before + edited},
+      {"a kill, then a cut before the merge's lines", before.substr(0, 10)},
+  };
+  const std::string journal = std::to_string(before.size()) + "\r\n";
+  const std::string added = Records(6, 1);
+  for (const auto& c : cases) {
+    WriteFile("QUOTES", c.quotes);
+    WriteFile("QUOTES.JNL", journal);
+    WriteFile("QUOTES.MRG", moving);
+    WriteFile("QUOTES.ADD", added);
+    const ProgramResult result = Run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, kHeader + "Moving\nFile already exists in PITHMERG\n") << c.since;
+    EXPECT_EQ(ReadFile("QUOTES"), c.quotes) << c.since;
+    EXPECT_EQ(ReadFile("QUOTES.JNL"), journal) << c.since;
+    EXPECT_EQ(ReadFile("QUOTES.MRG"), moving) << c.since;
+    EXPECT_EQ(ReadFile("QUOTES.ADD"), added) << c.since;
+    EXPECT_FALSE(Exists("QUOTES.JNT")) << c.since;
   }
 }
 
@@ -190,6 +233,7 @@ TEST_F(Pithmerg, FullDiskPutsQuotesBackAndTheNextRunCompletes) {
       EXPECT_EQ(full.status, 0);
       EXPECT_EQ(full.output, kHeader + "Moving\nDisk full in PITHMERG\n") << limit;
       EXPECT_TRUE(SameText(ReadFile("QUOTES"), before)) << limit;
+      EXPECT_FALSE(Exists("QUOTES.JNT")) << limit;
     }
     const ProgramResult result = Run();
     EXPECT_EQ(result.output, Screen(4000)) << limit;

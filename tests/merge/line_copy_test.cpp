@@ -42,7 +42,8 @@ TEST_F(LineCopyTest, EveryLineArrivesWithCrLf) {
         DosFile from("FROM", OpenMode::Input);
         DosFile to("TO", OpenMode::Append);
         CopyLines(
-            from, to, [&](std::int64_t n) { lines += n; }, blockSize);
+            from, [&](std::string_view bytes) { to.Write(bytes); },
+            [&](std::int64_t n) { lines += n; }, blockSize);
       }
       EXPECT_EQ(ReadFile("TO"), std::string("kept\r\n") + c.to) << c.from << " / " << blockSize;
       EXPECT_EQ(lines, c.lines) << c.from << " / " << blockSize;
