@@ -159,7 +159,7 @@ void WriteDropFile() {
 void DropFileTooShort(const std::string& message, double seconds) {
   TheLocalScreen().Beep();
   ShowLine(message);
-  const double start = TheClock().Now().secondsSinceMidnight;
+  const ClockReading start = TheClock().Now();
   LocalKeyboard& keyboard = TheKeyboard();
   for (;;) {
     keyboard.Pump();

@@ -84,7 +84,7 @@ void CheckPoint() {
     ServeTrappedKeys();
   }
   if (state.StatusTimerRunning && SecondsToStatusTimer() <= 0) {
-    state.StatusTimerMark = TheClock().Now().secondsSinceMidnight;
+    state.StatusTimerMark = TheClock().Now();
     UpdateStatusLine();
   }
 }
@@ -94,7 +94,7 @@ void EnableKeyTraps() { Framework().KeyTrapsEnabled = true; }
 void StartStatusTimer() {
   FrameworkState& state = Framework();
   state.StatusTimerRunning = true;
-  state.StatusTimerMark = TheClock().Now().secondsSinceMidnight;
+  state.StatusTimerMark = TheClock().Now();
 }
 
 void ArmCarrierEvent(bool armed) { Framework().CarrierEventArmed = armed; }
@@ -102,7 +102,7 @@ void ArmCarrierEvent(bool armed) { Framework().CarrierEventArmed = armed; }
 double SecondsToStatusTimer() {
   const FrameworkState& state = Framework();
   if (!state.StatusTimerRunning) return kIdleWait;
-  return kStatusPeriod - IdleSeconds(state.StatusTimerMark);
+  return kStatusPeriod - SecondsSince(state.StatusTimerMark);
 }
 
 }  // namespace aph

@@ -42,7 +42,7 @@ constexpr double kPastDeadline = 0.01;
 // never reach the text, the screens or a file.
 bool Printable(unsigned char c) { return c >= 32 && c < kDelete; }
 
-double Now() { return TheClock().Now().secondsSinceMidnight; }
+ClockReading Now() { return TheClock().Now(); }
 
 // Arrow keys move the caller's time and level by these steps.
 struct SysopArrow {
@@ -119,10 +119,11 @@ void EndOfInput() {
 
 // The time until the next thing a pass must notice: the keyboard limit, the
 // status timer (which moves the time limit) or the call's own time-out.
-double SecondsToNextDeadline(double activityMark, double callStart, std::int64_t timeout) {
-  double wait = Framework().KeyboardTimeout - IdleSeconds(activityMark);
+double SecondsToNextDeadline(const ClockReading& activityMark, const ClockReading& callStart,
+                             std::int64_t timeout) {
+  double wait = Framework().KeyboardTimeout - SecondsSince(activityMark);
   wait = std::min(wait, SecondsToStatusTimer());
-  if (timeout != 0) wait = std::min(wait, static_cast<double>(timeout) - IdleSeconds(callStart));
+  if (timeout != 0) wait = std::min(wait, static_cast<double>(timeout) - SecondsSince(callStart));
   return std::max(wait, 0.0) + kPastDeadline;
 }
 
@@ -134,8 +135,8 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
   const std::int64_t timeout = std::llabs(timeoutSeconds);
 
   state.LastInput.clear();
-  double activityMark = Now();
-  const double callStart = activityMark;
+  ClockReading activityMark = Now();
+  const ClockReading callStart = activityMark;
   for (;;) {
     CheckPoint();
     if (session.LocalMode == 0 && line.CarrierLost()) CarrierLostExit();
@@ -185,7 +186,7 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
       SysopKey(*local);
     }
 
-    if (timeout != 0 && IdleSeconds(callStart) > static_cast<double>(timeout)) {
+    if (timeout != 0 && SecondsSince(callStart) > static_cast<double>(timeout)) {
       state.LastInput = "-1";
       return;
     }

@@ -51,7 +51,7 @@ void AwaitInput(double seconds) { WaitForInput(seconds); }
 
 void PauseOrKey(double seconds) {
   std::deque<LocalKey>& keys = TheKeyboard().Buffer();
-  const double start = TheClock().Now().secondsSinceMidnight;
+  const ClockReading start = TheClock().Now();
   for (;;) {
     CheckPoint();
     // An end asked for by a signal that no check point serves yet cuts the

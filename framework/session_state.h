@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/local_keyboard.h"
 
@@ -39,7 +40,7 @@ struct FrameworkState {
   // The framework's own bookkeeping of its events.
   bool KeyTrapsEnabled = false;
   bool StatusTimerRunning = false;
-  double StatusTimerMark = 0;  // seconds since midnight of the last refresh
+  ClockReading StatusTimerMark;  // the last refresh
   bool CarrierEventArmed = false;
   // The caller is gone and that is being served: it is not served twice.
   bool CallerGoneServed = false;

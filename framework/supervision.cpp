@@ -27,9 +27,9 @@ std::string TimeoutText(int seconds) {
          std::to_string(seconds % 60 * 100 / 60) + " minutes . . .";
 }
 
-void SuperviseSteps(double activityMark) {
+void SuperviseSteps(const ClockReading& activityMark) {
   FrameworkState& state = Framework();
-  const double idle = IdleSeconds(activityMark);
+  const double idle = SecondsSince(activityMark);
   if (state.KeyboardTimeout < kShortestTimeout) state.KeyboardTimeout = kTimeoutWhenTooShort;
   if (idle > state.KeyboardTimeout) {
     NewLines(2);
@@ -47,9 +47,7 @@ void SuperviseSteps(double activityMark) {
 
 }  // namespace
 
-double IdleSeconds(double activityMark) { return SecondsSince(activityMark); }
-
-void Supervise(double activityMark) {
+void Supervise(const ClockReading& activityMark) {
   WithBannerTrap(kSuperviseLocation, [&] { SuperviseSteps(activityMark); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input_wait.h"
@@ -32,15 +33,25 @@ class RealClock final : public Clock {
 RealClock realClock;
 Clock* installed = &realClock;
 
+// Days since 1 March of year 0 in the Gregorian calendar, so that a month's
+// or a year's end is just the next day.
+long DayNumber(const ClockReading& reading) {
+  const long year = reading.month <= 2 ? reading.year - 1 : reading.year;
+  const long month = reading.month <= 2 ? reading.month + 9 : reading.month - 3;
+  return 365 * year + year / 4 - year / 100 + year / 400 + (153 * month + 2) / 5 + reading.day - 1;
+}
+
 }  // namespace
 
 Clock& TheClock() { return *installed; }
 
 void InstallClock(Clock* clock) { installed = clock ? clock : &realClock; }
 
-double SecondsSince(double mark) {
-  const double elapsed = TheClock().Now().secondsSinceMidnight - mark;
-  return elapsed < 0 ? elapsed + 86400 : elapsed;
+double SecondsSince(const ClockReading& mark) {
+  const ClockReading now = TheClock().Now();
+  const double elapsed = static_cast<double>(DayNumber(now) - DayNumber(mark)) * 86400 +
+                         now.secondsSinceMidnight - mark.secondsSinceMidnight;
+  return std::max(elapsed, 0.0);
 }
 
 std::int32_t BiosTicks(const ClockReading& reading) {

@@ -25,9 +25,10 @@ class Clock {
 Clock& TheClock();
 void InstallClock(Clock* clock);
 
-// Seconds from a reading of the time of day (`mark`) to now; a later reading
-// that is smaller crossed midnight.
-double SecondsSince(double mark);
+// Seconds from the reading `mark` to now. Only a change of date adds days: a
+// clock set back a little (an NTP correction) counts as no time, not as most
+// of a day.
+double SecondsSince(const ClockReading& mark);
 
 // BIOS tick count since midnight: 1193182 / 65536 ticks a second.
 std::int32_t BiosTicks(const ClockReading& reading);

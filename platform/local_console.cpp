@@ -41,7 +41,7 @@ class HostKeyboard final : public LocalKeyboard {
       const ssize_t n = ::read(fd_, bytes, sizeof bytes);
       if (n > 0) {
         decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), Buffer());
-        lastByte_ = TheClock().Now().secondsSinceMidnight;
+        lastByte_ = TheClock().Now();
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else {
@@ -69,7 +69,7 @@ class HostKeyboard final : public LocalKeyboard {
  private:
   int fd_;
   KeyDecoder decoder_;
-  double lastByte_ = 0;
+  ClockReading lastByte_;
 };
 
 struct Console {

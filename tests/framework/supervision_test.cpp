@@ -10,7 +10,9 @@
 #include "dropfile/session_info.h"
 #include "framework/line_input.h"
 #include "framework/session_state.h"
+#include "platform/clock.h"
 #include "platform/failure.h"
+#include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "tests/support/door_session.h"
 
@@ -75,6 +77,47 @@ TEST_F(SupervisionTest, KeyboardTimeoutAcrossMidnight) {
   EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
   EXPECT_NEAR(Seconds(), 400 + 3, 0.2);
 }
+
+// Sets the clock back once, as a time server's correction does, the first
+// time the door looks at the keyboard: just after the prompt began.
+class ClockSteppingKeyboard final : public LocalKeyboard {
+ public:
+  ClockSteppingKeyboard(test::FakeClock& clock, double back) : clock_(clock), back_(back) {
+    InstallKeyboard(this);
+  }
+  ~ClockSteppingKeyboard() override { InstallKeyboard(nullptr); }
+  void Pump() override {
+    if (back_ > 0) clock_.StepBack(back_);
+    back_ = 0;
+  }
+  int WaitHandle() const override { return -1; }
+
+ private:
+  test::FakeClock& clock_;
+  double back_;
+};
+
+struct StepCase {
+  const char* name;
+  ClockReading promptAt;
+};
+
+class ClockSteppedBack : public SupervisionTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(ClockSteppedBack, IsNoTimeAtAPrompt) {
+  clock_.Set(GetParam().promptAt);
+  const ClockSteppingKeyboard keyboard(clock_, 0.5);
+  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_TRUE(Sent("Keyboard timeout after 8.33 minutes"));
+  // The 500 seconds count from the prompt's start, then the 3-second pause.
+  EXPECT_EQ(clock_.Now().day, GetParam().promptAt.day);
+  EXPECT_NEAR(Seconds(), GetParam().promptAt.secondsSinceMidnight + 503, 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClockSteppedBack,
+                         ::testing::Values(StepCase{"HalfASecond", {1996, 3, 5, 76029}},
+                                           StepCase{"IntoTheDayBefore", {1996, 3, 6, 0.2}}),
+                         test::CaseName());
 
 TEST_F(SupervisionTest, EveryKeyGrantsTheFullKeyboardTimeAgain) {
   serial_.QueueInput("a");

@@ -14,4 +14,12 @@ void FakeClock::Advance(double seconds) {
   }
 }
 
+void FakeClock::StepBack(double seconds) {
+  now_.secondsSinceMidnight -= seconds;
+  while (now_.secondsSinceMidnight < 0) {
+    now_.secondsSinceMidnight += 86400;
+    --now_.day;
+  }
+}
+
 }  // namespace aph::test

@@ -17,6 +17,9 @@ class FakeClock final : public Clock {
   void Set(ClockReading at) { now_ = at; }
   // Moves time on, across midnight into the next day when it gets there.
   void Advance(double seconds);
+  // Sets the clock back, as a time server's correction does; before midnight
+  // it is the day before.
+  void StepBack(double seconds);
 
  private:
   ClockReading now_;
