@@ -216,6 +216,7 @@ void ReadDoorSys() {
     ReadLines(Session());
   } catch (Failure& failure) {
     failure.line = kReaderLocation;
+    if (failure.detail.empty()) failure.detail = Session().DropFilePath;
     throw;
   }
 }

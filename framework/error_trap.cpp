@@ -51,7 +51,7 @@ bool TurnsSessionLocal(int errLine) { return errLine >= 10 && errLine <= 70 && e
 Failure Caught(const Failure& failure, int location) {
   FrameworkState& state = Framework();
   if (HandlingFailure()) throw failure;
-  const Failure caught{failure.number, failure.line != 0 ? failure.line : location};
+  const Failure caught{failure.number, failure.line != 0 ? failure.line : location, failure.detail};
   state.PendingFailure = caught;
   return caught;
 }
@@ -83,13 +83,20 @@ void ErrorReport(int errNum, int errLine) {
   screen.SetColour(15, 0);
   screen.Print("  Aborting.......");
   screen.NewLine();
+  // What failed, so that the sysop can mend it without reading code.
+  const std::string detail = state.PendingFailure->detail;
+  if (!detail.empty()) {
+    screen.Print(detail);
+    screen.NewLine();
+  }
   PauseOrKey(2);
   screen.Beep();
 
   const ClockReading now = TheClock().Now();
   TextWriter log("LINTEL.ERR", OpenMode::Append);
   log.WriteLine("Lintel: ERROR # " + PrintedNumber(errNum) + " in Line" + PrintedNumber(errLine) +
-                " ON " + DateText(now) + " AT " + TimeText(now));
+                " ON " + DateText(now) + " AT " + TimeText(now) +
+                (detail.empty() ? "" : " - " + detail));
   log.Close();
   EndProgram();
 }

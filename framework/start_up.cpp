@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "common/time_forms.h"
 #include "dropfile/drop_file.h"
@@ -23,6 +22,7 @@
 #include "platform/local_console.h"
 #include "platform/local_screen.h"
 #include "platform/serial_kit.h"
+#include "platform/text_case.h"
 
 namespace aph {
 namespace {
@@ -129,7 +129,14 @@ void StartSession(std::string_view commandTail) {
   const std::string path = Trim(tail.substr(0, tail.find(' ')));
   if (path.empty()) NoConfiguration();
 
-  WithBannerTrap(kConfigurationLocation, [&] { ReadConfiguration(path); });
+  WithBannerTrap(kConfigurationLocation, [&] {
+    try {
+      ReadConfiguration(path);
+    } catch (Failure& failure) {
+      if (failure.detail.empty()) failure.detail = path;
+      throw;
+    }
+  });
   WithReportTrap(0, ReadDropFile);
   WithBannerTrap(kStartSessionLocation, [] { ArmSession(); });
 }

@@ -38,7 +38,7 @@ constexpr int kSessionRows = LocalScreen::kRows - 2;
 // Where the rows of the local screen land on a terminal of `rows` rows.
 struct Viewport {
   int rows;
-  int top = 1;                    // the first session row shown
+  int top = 1;                     // the first session row shown
   int sessionRows = kSessionRows;  // how many are shown
 
   // The terminal row that shows `row`; 0 when none does.

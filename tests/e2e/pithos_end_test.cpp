@@ -12,7 +12,7 @@ namespace aph::test {
 namespace {
 
 // How the caller goes away in the middle of typing a quote.
-enum class Gone { HangUp, Hup, Term };
+enum class Gone { HangUp, Hup, Term, Int };
 
 struct GoneCase {
   std::string name;
@@ -44,6 +44,9 @@ TEST_P(CallerGone, WritesTheDropFileBackAndLeavesNoRecordAndNoQuitLine) {
     case Gone::Term:
       door_->Signal(SIGTERM);
       break;
+    case Gone::Int:
+      door_->Signal(SIGINT);
+      break;
   }
   const DoorEnd end = End();
   ASSERT_TRUE(end.ended);
@@ -64,13 +67,11 @@ TEST_P(CallerGone, WritesTheDropFileBackAndLeavesNoRecordAndNoQuitLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pithos, CallerGone,
-                         ::testing::Values(GoneCase{"CarrierLost", Gone::HangUp},
-                                           GoneCase{"Sighup", Gone::Hup},
-                                           GoneCase{"Sigterm", Gone::Term}),
-                         [](const ::testing::TestParamInfo<GoneCase>& tested) {
-                           return tested.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Pithos, CallerGone,
+    ::testing::Values(GoneCase{"CarrierLost", Gone::HangUp}, GoneCase{"Sighup", Gone::Hup},
+                      GoneCase{"Sigterm", Gone::Term}, GoneCase{"Sigint", Gone::Int}),
+    [](const ::testing::TestParamInfo<GoneCase>& tested) { return tested.param.name; });
 
 class PithosFailure : public PithosRun {
  protected:

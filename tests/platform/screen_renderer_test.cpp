@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
            Put(f, 24, 1, "S", 0x70);
            Put(f, 25, 1, "T", 0x70);
          },
-         TerminalSize{24, 80}, "\x1b[22;1H\x1b[0;37;40mv\x1b[23;1H\x1b[0;30;47mS\x1b[24;1HT\x1b[1;1H"},
+         TerminalSize{24, 80},
+         "\x1b[22;1H\x1b[0;37;40mv\x1b[23;1H\x1b[0;30;47mS\x1b[24;1HT\x1b[1;1H"},
     }),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -169,17 +170,16 @@ TEST(RenderFrame, ShortTerminalShowsTheSessionRowsThatHoldTheCursor) {
     int cursorRow;
     int firstShown;  // the session row on the terminal's first row
   };
-  for (const Case c : {Case{24, 22, 1}, Case{24, 23, 2}, Case{10, 5, 1}, Case{10, 17, 10},
-                       Case{10, 24, 16}}) {
+  for (const Case c :
+       {Case{24, 22, 1}, Case{24, 23, 2}, Case{10, 5, 1}, Case{10, 17, 10}, Case{10, 24, 16}}) {
     const ScreenFrame frame = NumberedRows(c.cursorRow);
     const std::string bytes = RenderFrame(frame, frame, TerminalSize{c.terminalRows, 80}, true);
-    const std::string where = "rows " + std::to_string(c.terminalRows) + ", cursor on " +
-                              std::to_string(c.cursorRow);
+    const std::string where =
+        "rows " + std::to_string(c.terminalRows) + ", cursor on " + std::to_string(c.cursorRow);
     EXPECT_NE(bytes.find("\x1b[1;1H\x1b[0;37;40mr" + std::to_string(c.firstShown) + " "),
               std::string::npos)
         << where;
-    EXPECT_EQ(bytes.find("r" + std::to_string(c.firstShown - 1) + " "), std::string::npos)
-        << where;
+    EXPECT_EQ(bytes.find("r" + std::to_string(c.firstShown - 1) + " "), std::string::npos) << where;
     EXPECT_NE(bytes.find("\x1b[" + std::to_string(c.terminalRows - 1) + ";1Hr24 "),
               std::string::npos)
         << where;

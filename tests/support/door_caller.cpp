@@ -37,7 +37,11 @@ double Seconds(const timeval& tv) {
   } else {
     setenv("APHORIUM_COM1", start.com1.c_str(), 1);
   }
-  setenv("APHORIUM_CONSOLE", start.console.c_str(), 1);
+  if (start.console.empty()) {
+    unsetenv("APHORIUM_CONSOLE");
+  } else {
+    setenv("APHORIUM_CONSOLE", start.console.c_str(), 1);
+  }
   if (start.fileSizeLimit > 0) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{static_cast<rlim_t>(start.fileSizeLimit),
@@ -46,7 +50,9 @@ double Seconds(const timeval& tv) {
   }
   const int devNull = open("/dev/null", O_RDWR);
   dup2(devNull, STDIN_FILENO);
-  dup2(devNull, STDOUT_FILENO);
+  const int out =
+      start.terminal.empty() ? devNull : open(start.terminal.c_str(), O_RDWR | O_NOCTTY);
+  dup2(out, STDOUT_FILENO);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : start.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

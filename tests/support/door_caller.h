@@ -23,6 +23,8 @@ class FarEnd {
   FarEnd& operator=(const FarEnd&) = delete;
 
   const std::string& Device() const { return pty_.SlavePath(); }
+  // The pty's master, where the terminal's size is set.
+  int Master() const { return pty_.Master(); }
 
   // Writes all of `bytes`, taking in what the door sends meanwhile, so a
   // flood cannot stall both ends.
@@ -68,7 +70,10 @@ struct DoorStart {
   std::string dir;
   std::vector<std::string> args = {"PITHOS.CNF"};
   std::string com1;
+  // The console device; empty: unset, so that standard output's terminal is it.
   std::string console = "none";
+  // The terminal the door's standard output goes to (/dev/null when empty).
+  std::string terminal;
   // Every file the door writes is limited to this many bytes (0: no limit),
   // and a write past it fails as on a full disk.
   long long fileSizeLimit = 0;

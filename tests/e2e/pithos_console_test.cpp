@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/pithos_e2e.h"
+
+namespace aph::test {
+namespace {
+
+const std::string kLeaveScreen = "\x1b[?1049l";
+
+// The text of terminal output without its escape sequences.
+std::string Plain(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') {
+      if (bytes[i] != '\r') text += bytes[i];
+      continue;
+    }
+    if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      for (i += 2; i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~'); ++i) {
+      }
+    }
+  }
+  return text;
+}
+
+// The door runs on the sysop's terminal: its standard output is the slave of
+// a pty, which is therefore its console.
+class SysopScreen : public PithosRun {
+ public:
+  using PithosRun::Dir;
+  using PithosRun::WriteFile;
+
+ protected:
+  DoorStart OnTheTerminal() {
+    DoorStart start;
+    start.console = "";
+    start.terminal = sysop_.Device();
+    return start;
+  }
+
+  // Until the door ends, the sysop presses a key now and then, so that
+  // pauses a key may cut short do not hold the test up.
+  DoorEnd EndPressingKeys() {
+    for (int tries = 0; tries < kPatience * 5; ++tries) {
+      const DoorEnd end = door_->Wait(0.2);
+      if (end.ended) return end;
+      sysop_.Type(" ");
+    }
+    return door_->Wait(0);
+  }
+
+  // What stays on the sysop's normal screen once the door is gone.
+  std::string LeftOnScreen() {
+    sysop_.Drain(0.1);
+    const std::string& seen = sysop_.Seen();
+    const size_t left = seen.rfind(kLeaveScreen);
+    return left == std::string::npos ? "" : Plain(seen.substr(left + kLeaveScreen.size()));
+  }
+
+  long Bells() {
+    sysop_.Drain(0.1);
+    return std::count(sysop_.Seen().begin(), sysop_.Seen().end(), '\a');
+  }
+
+  void SetSize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(ioctl(sysop_.Master(), TIOCSWINSZ, &size), 0);
+  }
+
+  FarEnd sysop_;
+};
+
+struct StartFailure {
+  std::string name;
+  std::vector<std::string> args;
+  std::function<void(SysopScreen&)> arrange;
+  std::vector<std::string> shown;
+  long bells;
+  std::string logged;  // what LINTEL.ERR's line ends with; empty: no line
+};
+
+void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
+
+class StartUpOnTheSysopsScreen : public SysopScreen,
+                                 public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(StartUpOnTheSysopsScreen, ShowsWhatFailedRingsItsBellsAndEndsWithStatus0) {
+  const StartFailure& c = GetParam();
+  if (c.arrange) c.arrange(*this);
+  DoorStart start = OnTheTerminal();
+  start.args = c.args;
+  Start(start);
+  const DoorEnd end = EndPressingKeys();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  const std::string screen = LeftOnScreen();
+  for (const std::string& text : c.shown)
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  EXPECT_EQ(Bells(), c.bells);
+  if (c.logged.empty()) {
+    EXPECT_FALSE(Exists("LINTEL.ERR"));
+  } else {
+    EXPECT_TRUE(ReadFile("LINTEL.ERR").ends_with(c.logged + "\r\n")) << ReadFile("LINTEL.ERR");
+  }
+  EXPECT_EQ(caller_.Seen(), "") << "the caller is told nothing";
+}
+
+void NamingDropFile(SysopScreen& run, const std::string& path) {
+  run.WriteFile("PITHOS.CNF", path + "\r\nNight Owl BBS\r\nJo\r\nSmith\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pithos, StartUpOnTheSysopsScreen,
+    ::testing::Values(
+        StartFailure{
+            "NoCommandTail", {}, nullptr, {"No Configuration file has been specified!"}, 1, ""},
+        StartFailure{"MissingConfiguration",
+                     {"NOPE.CNF"},
+                     nullptr,
+                     {"File not found  Aborting.......", "NOPE.CNF"},
+                     2,
+                     " - NOPE.CNF"},
+        StartFailure{"UnknownDropFileName",
+                     {"PITHOS.CNF"},
+                     [](SysopScreen& run) { NamingDropFile(run, "DOOR32.SYS"); },
+                     {"Configuration error!  You must specify the path to one of the following:",
+                      "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."},
+                     1,
+                     ""},
+        StartFailure{"DropFileNotSupportedYet",
+                     {"PITHOS.CNF"},
+                     [](SysopScreen& run) { NamingDropFile(run, "DORINFO1.DEF"); },
+                     {"DORINFOx.DEF drop files are not supported yet."},
+                     1,
+                     ""},
+        StartFailure{"DropFileTooShort",
+                     {"PITHOS.CNF"},
+                     [](SysopScreen& run) { run.WriteFile("DOOR.SYS", "COM1:\r\n"); },
+                     {"Error reading DOOR.SYS"},
+                     1,
+                     ""},
+        StartFailure{"MissingDropFile",
+                     {"PITHOS.CNF"},
+                     [](SysopScreen& run) { std::filesystem::remove(run.Dir() + "/DOOR.SYS"); },
+                     {"File not found  Aborting.......", "DOOR.SYS"},
+                     2,
+                     " - DOOR.SYS"},
+        StartFailure{"DropFileValueTooLarge",
+                     {"PITHOS.CNF"},
+                     [](SysopScreen& run) {
+                       run.WriteFile("DOOR.SYS", CallerDoorSys({{4, "99999"}}));
+                     },
+                     {"Overflow  Aborting.......", "DOOR.SYS line 4: \"99999\""},
+                     2,
+                     " - DOOR.SYS line 4: \"99999\""}),
+    [](const ::testing::TestParamInfo<StartFailure>& tested) { return tested.param.name; });
+
+TEST_F(SysopScreen, TimeExpiredAndTheGoodbyeStayOnTheScreen) {
+  WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}, {19, "1"}}));
+  Start(OnTheTerminal());
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  const std::string screen = LeftOnScreen();
+  for (const char* text : {"Sorry, but your time has expired!", "Thank you for using Aphorium",
+                           "Please wait while Night Owl BBS reloads."}) {
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+}
+
+TEST_F(SysopScreen, CarrierLostStaysOnTheScreen) {
+  Start(OnTheTerminal());
+  ToMenu();
+  ASSERT_TRUE(sysop_.Await("Enter", kPatience));
+  caller_.HangUp();
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  const std::string screen = LeftOnScreen();
+  EXPECT_NE(screen.find("Carrier lost ... Loading Night Owl BBS"), std::string::npos) << screen;
+}
+
+TEST_F(SysopScreen, ShortTerminalKeepsTheStatusRowsAndAResizeRepaintsWhole) {
+  SetSize(24, 80);
+  WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
+  Start(OnTheTerminal());
+  ASSERT_TRUE(sysop_.Await("HOME=Help", kPatience)) << sysop_.Seen();
+  const std::string& seen = sysop_.Seen();
+  const size_t legend = seen.rfind("HOME=Help");
+  const size_t rowStart = seen.rfind(";1H", legend);
+  ASSERT_NE(rowStart, std::string::npos);
+  EXPECT_EQ(
+      seen.substr(seen.rfind("\x1b[", rowStart), rowStart + 3 - seen.rfind("\x1b[", rowStart)),
+      "\x1b[24;1H")
+      << "the legend's row 25 is the terminal's last";
+
+  sysop_.Drain(0.2);
+  sysop_.Forget();
+  SetSize(30, 100);
+  door_->Signal(SIGWINCH);
+  EXPECT_TRUE(sysop_.Await("\x1b[0m\x1b[2J", 1.0)) << "a resize repaints the screen at once";
+  EXPECT_TRUE(sysop_.Await("HOME=Help", 1.0));
+  door_->Signal(SIGTERM);
+  EXPECT_TRUE(End().ended);
+}
+
+// With neither a caller's line nor a console there is nothing to poll, and
+// the wait must still wake for the signal.
+TEST_F(SysopScreen, EndingSignalActsWithinASecondInALocalSessionWithoutAConsole) {
+  WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
+  for (int signal : {SIGTERM, SIGINT}) {
+    std::filesystem::remove(Dir() + "/PITHOS.LOG");
+    Start();
+    for (int tries = 0; tries < kPatience * 10 && !Exists("PITHOS.LOG"); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    door_->Signal(signal);
+    const DoorEnd end = door_->Wait(1.0);
+    ASSERT_TRUE(end.ended) << "signal " << signal;
+    EXPECT_EQ(end.status, 0);
+    EXPECT_NE(ReadFile("DOOR.SYS"), DoorSys({{1, "COM0:"}})) << "the drop file is written back";
+  }
+}
+
+}  // namespace
+}  // namespace aph::test
