@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,16 +81,36 @@ void WriteWithTimeout(int fd, std::string_view bytes) {
   }
 }
 
+// DOS's COM device passed the bytes as they are; a tty in its usual settings
+// would send every LF as CR LF. For the copy the line discipline leaves the
+// bytes alone and echoes nothing the caller types meanwhile. Speed, character
+// format and flow control stay the line's, so the UART is not set up anew,
+// and the bytes already written keep their form when the settings come back.
+void SendRaw(int fd, std::string_view bytes) {
+  termios saved;
+  if (!isatty(fd) || tcgetattr(fd, &saved) != 0) {
+    WriteWithTimeout(fd, bytes);
+    return;
+  }
+  termios raw = saved;
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~(INLCR | IGNCR | ICRNL | ISTRIP);
+  tcsetattr(fd, TCSANOW, &raw);
+  WriteWithTimeout(fd, bytes);
+  tcsetattr(fd, TCSANOW, &saved);
+}
+
 void SendToPort(int port, std::string_view bytes) {
   const std::string device = ComDevicePath(port);
   if (device == "stdio") {
     ConsoleFlush();
-    WriteWithTimeout(STDOUT_FILENO, bytes);
+    SendRaw(STDOUT_FILENO, bytes);
     return;
   }
   int fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
-  WriteWithTimeout(fd, bytes);
+  SendRaw(fd, bytes);
   ::close(fd);
 }
 

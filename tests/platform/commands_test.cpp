@@ -1,9 +1,15 @@
 #include "platform/commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "platform/console.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
@@ -26,6 +32,33 @@ class CommandsTest : public test::TempDirTest {
 TEST_F(CommandsTest, CopyToAPortSendsTheFileToItsDevice) {
   RunDosCommand("copy THEQUOTE.MXM com2: > nul");
   EXPECT_EQ(ReadFile("line2"), "quote\r\n");
+}
+
+// A pty starts in the usual tty settings, which would send each LF as CR LF.
+TEST_F(CommandsTest, CopyToAPortOnATtySendsTheBytesUnchangedAndLeavesItsSettings) {
+  const std::string quote = "lf\ncr lf\r\n\x1b[1;34m\xc9\xcd\xbb\tend\n";
+  WriteFile("THEQUOTE.MXM", quote);
+  test::PtyPair line;
+  setenv("APHORIUM_COM2", line.SlavePath().c_str(), 1);
+  // The BBS holds the line open meanwhile.
+  const int bbs = ::open(line.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(bbs, 0);
+  termios before;
+  ASSERT_EQ(tcgetattr(bbs, &before), 0);
+  ASSERT_TRUE(before.c_oflag & OPOST);
+
+  RunDosCommand("copy THEQUOTE.MXM com2: > nul");
+  EXPECT_EQ(line.Receive(quote.size(), 1000), quote);
+  EXPECT_EQ(line.Receive(1, 0), "");
+
+  termios after;
+  ASSERT_EQ(tcgetattr(bbs, &after), 0);
+  ::close(bbs);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
 }
 
 TEST_F(CommandsTest, CopyToConShowsTheFileThoughItsMessageGoesToNul) {
