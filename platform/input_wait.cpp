@@ -44,9 +44,9 @@ void WaitForInput(double maxSeconds) {
     TheClock().Sleep(maxSeconds);
     return;
   }
-  PollHandles({line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle(),
-               LocalConsoleResizeHandle()},
-              maxSeconds);
+  PollHandles(
+      {line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle(), LocalConsoleResizeHandle()},
+      maxSeconds);
 }
 
 void WaitForKey(double maxSeconds) {
