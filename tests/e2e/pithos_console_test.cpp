@@ -168,6 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
                      " - DOOR.SYS line 4: \"99999\""}),
     [](const ::testing::TestParamInfo<StartFailure>& tested) { return tested.param.name; });
 
+// A failure the error report cannot log ends in the standard fatal report,
+// below the door's last screen.
+TEST_F(SysopScreen, FatalReportFollowsTheLastScreen) {
+  std::filesystem::create_directory(Dir() + "/LINTEL.ERR");
+  DoorStart start = OnTheTerminal();
+  start.args = {"NOPE.CNF"};
+  Start(start);
+  const DoorEnd end = EndPressingKeys();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  const std::string screen = LeftOnScreen();
+  const size_t message = screen.find("File not found  Aborting.......");
+  ASSERT_NE(message, std::string::npos) << screen;
+  EXPECT_NE(screen.find("Path/File access error in PITHOS", message), std::string::npos) << screen;
+  EXPECT_EQ(Bells(), 2);
+}
+
 TEST_F(SysopScreen, TimeExpiredAndTheGoodbyeStayOnTheScreen) {
   WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}, {19, "1"}}));
   Start(OnTheTerminal());
