@@ -77,6 +77,7 @@ int RunProgram(std::string_view programName, void (*flow)()) {
   try {
     try {
       flow();
+      ConsoleFlushOrFail();
     } catch (const Failure& failure) {
       ReleaseLineAndTerminal();
       FatalReport(failure.number, programName);

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,12 +9,16 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/failure.h"
+#include "platform/input_wait.h"
 #include "platform/screen_renderer.h"
 
 namespace aph {
 namespace {
 
 std::string pending;
+// Why standard output took nothing more; 0 while it takes everything.
+int lostErrno = 0;
 
 bool IsUtf8Locale() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -38,6 +43,24 @@ void EmitText(std::string_view text) {
   } else {
     Emit(text);
   }
+}
+
+// All of `bytes` to `fd`; the errno of a handle that takes no more, else 0.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else {
+      return n < 0 ? errno : EIO;
+    }
+  }
+  return 0;
 }
 
 // Drops CSI sequences (ESC [ parameters final) and lone ESC pairs.
@@ -117,18 +140,19 @@ void ConsoleShowDeviceText(std::string_view text) {
 }
 
 void ConsoleFlush() {
-  std::string_view rest = pending;
-  while (!rest.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a console that is gone takes nothing more
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
+  // A reader that went away is a failure to report, not a signal that kills.
+  [[maybe_unused]] static const bool ignoring = (IgnoreBrokenPipes(), true);
+  if (lostErrno == 0 && !pending.empty()) lostErrno = WriteAll(STDOUT_FILENO, pending);
   pending.clear();
 }
 
-bool ConsoleReadLine(std::string& line) {
+void ConsoleFlushOrFail() {
   ConsoleFlush();
+  if (lostErrno != 0) ThrowHostFailure(lostErrno);
+}
+
+bool ConsoleReadLine(std::string& line) {
+  ConsoleFlushOrFail();
   line.clear();
   char c;
   for (;;) {
@@ -146,7 +170,8 @@ bool ConsoleReadLine(std::string& line) {
 
 void ConsoleWaitKey() {
   ConsoleFlush();
-  if (!ConsoleIsInteractive()) return;
+  // Nobody can answer a question that a lost console never showed.
+  if (lostErrno != 0 || !ConsoleIsInteractive()) return;
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios raw = saved;

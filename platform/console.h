@@ -28,12 +28,19 @@ void ConsoleClearRows(int first, int last);
 // Text as a DOS console device takes it (TYPE, COPY to CON): ANSI sequences
 // act on a terminal and are dropped elsewhere.
 void ConsoleShowDeviceText(std::string_view text);
+// Sends what is pending. A console that is gone (its reader went away, a full
+// disk) takes nothing more.
 void ConsoleFlush();
+// As ConsoleFlush; a console that could not take all of its output so far is
+// that failure, as a DOS device failure was.
+void ConsoleFlushOrFail();
 
 // One line typed at the console, without its line end; false at end of input.
+// What was printed is sent first, as ConsoleFlushOrFail does.
 // A terminal edits the line as it is typed.
 bool ConsoleReadLine(std::string& line);
-// Waits for one key press on an interactive console.
+// Waits for one key press on an interactive console that can show the
+// question.
 void ConsoleWaitKey();
 
 }  // namespace aph

@@ -29,6 +29,7 @@ std::int64_t LengthCreatingWhenMissing(std::string_view dosName) {
     ConsolePrint(line);
     ConsoleNewLine();
   }
+  ConsoleFlushOrFail();
   throw ProgramEnd{};
 }
 

@@ -5,10 +5,10 @@
 
 #include "common/append_whole.h"
 #include "common/print_forms.h"
-#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/text_case.h"
 #include "publisher/checks.h"
 #include "publisher/pick_quotes.h"
 #include "publisher/send_quotes.h"
@@ -84,6 +84,8 @@ void SagepickMain() {
     ConsoleNewLine();
     Pickquotes();
     SendQuotes(destination, ansiMode, comPort);
+    // A screen that went away while the run wrote to it is reported too.
+    ConsoleFlushOrFail();
   } catch (const Failure& failure) {
     ErrorReport(failure.number);
   }

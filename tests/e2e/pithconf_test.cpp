@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/unread_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,6 +26,14 @@ std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   return text;
+}
+
+// The worked example's answers before `n`, and from `n` on.
+std::vector<std::string> First(size_t n) {
+  return {kWorkedExample.begin(), kWorkedExample.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+std::vector<std::string> From(size_t n) {
+  return {kWorkedExample.begin() + static_cast<std::ptrdiff_t>(n), kWorkedExample.end()};
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -223,6 +232,28 @@ TEST_F(Pithconf, AFileThatCannotBeWrittenEndsWithTheFatalReport) {
   EXPECT_TRUE(result.output.ends_with(
       "Is all this correct [Y/N]? \n\nPath/File access error in PITHCONF\n"));
   EXPECT_FALSE(Exists("SAGEPICK.CNF"));
+}
+
+// A dialogue nobody can see stops at the first prompt it cannot show; what
+// was confirmed before stands.
+TEST_F(Pithconf, OutputWithoutAReaderEndsWithTheFatalReport) {
+  const std::string oldDoor = "OLD\r\nOLD\r\nOLD\r\nOLD\r\n";
+  const std::string oldPublisher = "4\r\nFILE\r\n";
+  const struct {
+    UnreadOutput run;
+    std::string door;
+  } cases[] = {
+      {{Lines(kWorkedExample), "", ""}, oldDoor},
+      {{Lines(First(8)), "What Com Port do you use [1 or 2]: ", Lines(From(8))},
+       "C:\\BBS\\DOOR.SYS\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("PITHOS.CNF", oldDoor);
+    WriteFile("SAGEPICK.CNF", oldPublisher);
+    EXPECT_EQ(RunWithUnreadOutput("pithconf", Dir(), c.run), 0) << c.run.shownFirst;
+    EXPECT_EQ(ReadFile("PITHOS.CNF"), c.door) << c.run.shownFirst;
+    EXPECT_EQ(ReadFile("SAGEPICK.CNF"), oldPublisher) << c.run.shownFirst;
+  }
 }
 
 // The limit is inherited by the program run meanwhile.

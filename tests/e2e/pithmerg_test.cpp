@@ -14,6 +14,7 @@
 #include "common/record_append.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
+#include "tests/e2e/unread_output.h"
 #include "tests/support/lock_watch.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -119,6 +120,19 @@ TEST_F(Pithmerg, NothingToMergeIsFileNotFoundAndLeavesQuotesAlone) {
   std::remove("QUOTES");
   EXPECT_EQ(Run().output, kHeader + "\nFile not found in PITHMERG\n");
   EXPECT_FALSE(Exists("QUOTES"));
+}
+
+// More than 64 KB of dots reach the screen while lines still move.
+TEST_F(Pithmerg, ScreenWithoutAReaderLosesNoLine) {
+  const std::string before = Records(1, 2);
+  for (const int records : {2, 20000}) {
+    const std::string added = Records(3, records);
+    WriteFile("QUOTES", before);
+    WriteFile("QUOTES.ADD", added);
+    EXPECT_EQ(RunWithUnreadOutput("pithmerg", Dir(), {}), 0) << records;
+    EXPECT_TRUE(SameText(ReadFile("QUOTES"), before + added)) << records;
+    ExpectOnlyQuotes();
+  }
 }
 
 // The states a merge can stop in, as the next run finds them.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/unread_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -277,6 +278,34 @@ TEST_F(Sagepick, BadQuotesPickOrEndInTheReport) {
     }
     std::filesystem::remove(Dir() + "/THEQUOTE.MXM");
   }
+}
+
+// A screen whose reader went away is a failure like any other of the run:
+// the work done stands, SAGEPICK.ERR says where, and the status is still 0.
+TEST_F(Sagepick, ScreenWithoutAReaderEndsInTheReport) {
+  const struct {
+    std::string quotes, config, sub;
+    bool delivered;
+  } cases[] = {
+      {"", "", "CheckQuotes", false},
+      {kQuotes, "", "CheckCfg", false},
+      {kQuotes, "2\r\nFILE\r\n", "SendQuotes", true},
+      {kQuotes, "2\r\nSEND\r\n", "SendQuotes", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sub + " " + c.config);
+    for (const char* name : {"QUOTES", "SAGEPICK.CNF", "SAGEPICK.ERR", "THEQUOTE.MXM"}) {
+      std::filesystem::remove(Dir() + "/" + name);
+    }
+    if (!c.quotes.empty()) WriteFile("QUOTES", c.quotes);
+    if (!c.config.empty()) WriteFile("SAGEPICK.CNF", c.config);
+    EXPECT_EQ(RunWithUnreadOutput("sagepick", Dir(), {}, {{"APHORIUM_COM2", "stdio"}}), 0);
+    EXPECT_EQ(ReadFile("SAGEPICK.ERR"), ErrEntry("57", c.sub));
+    if (c.delivered) {
+      EXPECT_EQ(ReadFile("THEQUOTE.MXM"), kPlainFile);
+    }
+  }
+  EXPECT_TRUE(std::regex_search(ReadFile("PITHOS.LOG"), std::regex("Destination: {15}FILE")));
 }
 
 class SagepickOnAFullDisk : public TempDirTest {
