@@ -1,24 +1,40 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/input_wait.h"
+#include "platform/line_editor.h"
 #include "platform/screen_renderer.h"
 
 namespace aph {
 namespace {
 
+constexpr int kScreenColumns = 80;
+// A terminal sends a key's sequence in one go; an ESC with nothing after it
+// for this long was the Esc key.
+constexpr int kLoneEscMs = 50;
+
 std::string pending;
+// The terminal's column where the next character lands, for the room an
+// answer has on its row.
+int column = 1;
 // Why standard output took nothing more; 0 while it takes everything.
 int lostErrno = 0;
+
+// What the signal path may touch: plain data, set before raw mode starts.
+termios found;
+volatile std::sig_atomic_t raw = 0;
 
 bool IsUtf8Locale() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -45,6 +61,18 @@ void EmitText(std::string_view text) {
   }
 }
 
+void Advance(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      column = 1;
+    } else if (c == '\b') {
+      column = std::max(1, column - 1);
+    } else {
+      ++column;
+    }
+  }
+}
+
 // All of `bytes` to `fd`; the errno of a handle that takes no more, else 0.
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -61,6 +89,87 @@ int WriteAll(int fd, std::string_view bytes) {
     }
   }
   return 0;
+}
+
+void RestoreTerminal() {
+  if (!raw) return;
+  raw = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &found);
+}
+
+void OnFatalSignal(int signal) {
+  RestoreTerminal();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// A signal that ends the program on the spot still gives the terminal back
+// first. Where the program has a handler of its own, that one stays.
+void RestoreOnEveryWayOut() {
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  std::atexit(RestoreTerminal);
+  struct sigaction restore {};
+  restore.sa_handler = OnFatalSignal;
+  sigfillset(&restore.sa_mask);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == SIG_DFL) {
+      sigaction(signal, &restore, nullptr);
+    }
+  }
+}
+
+// Keys come one at a time, unechoed, and ^C is a key: the console edits and
+// echoes a line itself, so an answer typed ahead shows only once its prompt
+// reads it. The terminal stays so until the program ends.
+bool EnterRaw() {
+  if (raw) return true;
+  if (tcgetattr(STDIN_FILENO, &found) != 0) return false;
+  RestoreOnEveryWayOut();
+  termios keys = found;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  raw = 1;  // from here on a signal puts back what was found
+  // Not TCSAFLUSH: what was typed ahead waits for its prompt.
+  tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  return true;
+}
+
+// The echo goes to the terminal that types, wherever standard output goes.
+void Echo(std::string_view text) {
+  if (text.empty()) return;
+  WriteAll(STDIN_FILENO, IsUtf8Locale() ? Cp437ToUtf8(text) : std::string(text));
+}
+
+bool ReadTerminalLine(std::string& line) {
+  LineEditor editor(IsUtf8Locale(), static_cast<size_t>(std::max(0, kScreenColumns - column)));
+  while (editor.GetState() == LineEditor::State::Editing) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, editor.Holding() ? kLoneEscMs : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    if (ready == 0) {
+      editor.Flush();
+    } else {
+      char c;
+      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return false;  // the terminal is gone
+      editor.Feed(std::string_view(&c, 1));
+    }
+    Echo(editor.TakeEcho());
+  }
+  column = 1;
+  if (editor.GetState() == LineEditor::State::Broken) {
+    RestoreTerminal();
+    throw ProgramEnd{};
+  }
+  line = editor.Line();
+  return true;
 }
 
 // Drops CSI sequences (ESC [ parameters final) and lone ESC pairs.
@@ -97,9 +206,15 @@ void ConsoleColour(int fore, int back) {
   Emit(TerminalColour(static_cast<unsigned char>(blink | (back & 7) << 4 | (fore & 15))));
 }
 
-void ConsolePrint(std::string_view text) { EmitText(text); }
+void ConsolePrint(std::string_view text) {
+  EmitText(text);
+  Advance(text);
+}
 
-void ConsoleNewLine() { Emit("\n"); }
+void ConsoleNewLine() {
+  Emit("\n");
+  column = 1;
+}
 
 void ConsolePrintLine(std::string_view text) {
   ConsolePrint(text);
@@ -113,11 +228,13 @@ void ConsolePrintLine(int colour, std::string_view text) {
 
 void ConsoleClear() {
   if (ConsoleIsTerminal()) Emit("\x1b[2J\x1b[H");
+  column = 1;
 }
 
-void ConsoleLocate(int row, int column) {
+void ConsoleLocate(int row, int toColumn) {
   if (ConsoleIsTerminal()) {
-    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(toColumn) + "H");
+    column = toColumn;
   }
 }
 
@@ -152,8 +269,11 @@ void ConsoleFlushOrFail() {
 }
 
 bool ConsoleReadLine(std::string& line) {
-  ConsoleFlushOrFail();
   line.clear();
+  // Raw before the prompt shows, so the terminal echoes nothing typed at it.
+  const bool terminal = ConsoleIsInteractive() && EnterRaw();
+  ConsoleFlushOrFail();
+  if (terminal) return ReadTerminalLine(line);
   char c;
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, &c, 1);
@@ -163,27 +283,17 @@ bool ConsoleReadLine(std::string& line) {
     line += c;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  // What a UTF-8 terminal sends is stored as the code page 437 it shows.
-  if (isatty(STDIN_FILENO) == 1 && IsUtf8Locale()) line = Utf8ToCp437(line);
   return true;
 }
 
 void ConsoleWaitKey() {
   ConsoleFlush();
   // Nobody can answer a question that a lost console never showed.
-  if (lostErrno != 0 || !ConsoleIsInteractive()) return;
-  termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios raw = saved;
+  if (lostErrno != 0 || !ConsoleIsInteractive() || !EnterRaw()) return;
   // ^C is a key like any other here, as it was at the DOS prompt's wait.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   char c;
   while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 }  // namespace aph

@@ -36,8 +36,10 @@ void ConsoleFlush();
 void ConsoleFlushOrFail();
 
 // One line typed at the console, without its line end; false at end of input.
-// What was printed is sent first, as ConsoleFlushOrFail does.
-// A terminal edits the line as it is typed.
+// What was printed is sent first, as ConsoleFlushOrFail does. A terminal is
+// read key by key, with the DOS console's editing and echo, from the first
+// line on; its modes come back when the program ends, by a signal too. ^C
+// there ends the program, as it stopped a DOS program at its input.
 bool ConsoleReadLine(std::string& line);
 // Waits for one key press on an interactive console that can show the
 // question.

@@ -1,6 +1,5 @@
 #include "platform/cp437.h"
 
-#include <algorithm>
 #include <array>
 #include <map>
 
@@ -57,22 +56,6 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   if (lead >= 0xe0 && lead <= 0xef) return 3;
   if (lead >= 0xf0 && lead <= 0xf4) return 4;
   return 0;
-}
-
-std::string Utf8ToCp437(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 128) {
-      out += text[i++];
-      continue;
-    }
-    const size_t length = std::max<size_t>(Utf8SequenceLength(lead), 1);
-    const int code = Cp437CodeOf(text.substr(i, length));
-    if (code > 0) out += static_cast<char>(code);
-    i += length;
-  }
-  return out;
 }
 
 std::string Cp437ToUtf8(std::string_view text) {

@@ -17,10 +17,6 @@ int Cp437CodeOf(std::string_view glyph);
 // `lead` starts none.
 std::size_t Utf8SequenceLength(unsigned char lead);
 
-// UTF-8 typed at a terminal as code page 437: ASCII as it is, other
-// characters by their glyph, anything without a code page 437 glyph dropped.
-std::string Utf8ToCp437(std::string_view text);
-
 // Text of code page 437 as UTF-8; the control codes a console acts on
 // (BEL, BS, TAB, LF, CR, ESC) are kept as they are.
 std::string Cp437ToUtf8(std::string_view text);

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/text_case.h"
 #include "setup/answer.h"
 
 namespace aph {
@@ -29,8 +29,9 @@ struct PublisherAnswers {
   std::string output;  // "1" sends the quote, "2" leaves it in THEQUOTE.MXM
 };
 
-// A terminal echoes the Enter that ends an answer; anywhere else the line end
-// is written here, so that what follows starts on a line of its own.
+// The console echoes the Enter that ends an answer typed at a terminal that
+// also shows the dialogue; anywhere else the line end is written here, so
+// that what follows starts on a line of its own.
 void EndAnswerLine() {
   if (!(ConsoleIsInteractive() && ConsoleIsTerminal())) ConsoleNewLine();
 }

@@ -1,10 +1,19 @@
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/unread_output.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,11 +31,14 @@ const std::vector<std::string> kWorkedExample = {
     "", "y", "Night Owl, Inc.", "y", "Ada", "Quill", "y", "y", "2", "y", "1", "y", "y",
 };
 
-std::string Lines(const std::vector<std::string>& lines) {
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\n") {
   std::string text;
-  for (const auto& line : lines) text += line + "\n";
+  for (const auto& line : lines) text += line + end;
   return text;
 }
+
+// What the sysop types at a terminal: each answer ended by Enter.
+std::string Keys(const std::vector<std::string>& answers) { return Lines(answers, "\r"); }
 
 // The worked example's answers before `n`, and from `n` on.
 std::vector<std::string> First(size_t n) {
@@ -254,6 +266,130 @@ TEST_F(Pithconf, OutputWithoutAReaderEndsWithTheFatalReport) {
     EXPECT_EQ(ReadFile("PITHOS.CNF"), c.door) << c.run.shownFirst;
     EXPECT_EQ(ReadFile("SAGEPICK.CNF"), oldPublisher) << c.run.shownFirst;
   }
+}
+
+// pithconf with a pty as its controlling terminal; the test types at the
+// other end.
+class PithconfOnATerminal : public TempDirTest {
+ protected:
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (slave_ >= 0) close(slave_);
+    TempDirTest::TearDown();
+  }
+
+  void Start(const std::string& locale = "C") {
+    // Held open so that the terminal's modes can be looked at after the run.
+    slave_ = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const std::string path = BuiltProgram("pithconf");
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int tty = open(pty_.SlavePath().c_str(), O_RDWR);
+      ioctl(tty, TIOCSCTTY, 0);
+      dup2(tty, 0);
+      dup2(tty, 1);
+      std::signal(SIGPIPE, SIG_DFL);
+      std::signal(SIGINT, SIG_DFL);
+      setenv("LC_ALL", locale.c_str(), 1);
+      if (chdir(Dir().c_str()) != 0) _exit(127);
+      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Reads what the terminal shows until `text` has come.
+  void WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown_.find(text) == std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never shown: " << text;
+      shown_ += pty_.Receive(4096, 50);
+    }
+  }
+
+  void Type(const std::string& keys) { pty_.Send(keys); }
+  void Kill(int signal) { kill(pid_, signal); }
+
+  // The exit status, as a shell gives it, once the program has ended.
+  int Finish() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      shown_ += pty_.Receive(65536, 50);
+    }
+    pid_ = -1;
+    shown_ += pty_.Receive(65536, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  bool TerminalRestored() {
+    termios modes{};
+    return tcgetattr(slave_, &modes) == 0 &&
+           (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+  }
+
+  const std::string& Shown() const { return shown_; }
+
+ private:
+  PtyPair pty_;
+  int slave_ = -1;
+  int pid_ = -1;
+  std::string shown_;
+};
+
+TEST_F(PithconfOnATerminal, EditsEachAnswerAndEchoesItAtItsPrompt) {
+  Start();
+  WaitFor("[C:\\BBS\\DOOR.SYS]: ");
+  Type("ab\x1b[Dc\r" + Keys(From(1)));  // the rest typed ahead
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "ACB\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n");
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "2\r\nSEND\r\n");
+  for (const std::string echoed :
+       {"Enter your BBS's Name: Night Owl, Inc.\r\n", "Enter SysOp's REAL First Name: Ada\r\n",
+        "Enter SysOp's REAL Last Name: Quill\r\n", "What Com Port do you use [1 or 2]: 2\r\n"}) {
+    EXPECT_NE(Shown().find(echoed), std::string::npos) << echoed;
+  }
+  EXPECT_TRUE(TerminalRestored());
+}
+
+TEST_F(PithconfOnATerminal, StoresWhatAUtf8TerminalShows) {
+  Start("C.UTF-8");
+  WaitFor("[C:\\BBS\\DOOR.SYS]: ");
+  std::vector<std::string> answers = From(1);
+  answers[1] = "\xe9tude Owl";       // not UTF-8
+  answers[3] = "Zo\xc3\xa9";         // é
+  answers[4] = "Qu\xc3\xa9\x7fill";  // é rubbed out
+  Type("\r" + Keys(answers));
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\ntude Owl\r\nZo\x82\r\nQuill\r\n");
+  EXPECT_NE(Shown().find("Enter SysOp's REAL First Name: Zo\xc3\xa9\r\n"), std::string::npos);
+}
+
+TEST_F(PithconfOnATerminal, CtrlCEndsItWithWhatWasConfirmed) {
+  WriteFile("SAGEPICK.CNF", "1\r\nFILE\r\n");
+  Start();
+  WaitFor("[C:\\BBS\\DOOR.SYS]: ");
+  Type(Keys(First(8)));
+  WaitFor("What Com Port do you use [1 or 2]: ");
+  Type("2\x03");
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Shown().find("[1 or 2]: 2^C\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n");
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "1\r\nFILE\r\n");
+  EXPECT_TRUE(TerminalRestored());
+}
+
+TEST_F(PithconfOnATerminal, KilledAtAPromptGivesTheTerminalBack) {
+  Start();
+  WaitFor("[C:\\BBS\\DOOR.SYS]: ");
+  Kill(SIGTERM);
+  EXPECT_EQ(Finish(), 128 + SIGTERM);
+  EXPECT_TRUE(TerminalRestored());
+  EXPECT_FALSE(Exists("PITHOS.CNF"));
 }
 
 // The limit is inherited by the program run meanwhile.

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/local_keyboard.h"
+
+namespace aph {
+
+// The DOS console's editing of one typed line, for a terminal read raw: the
+// bytes the terminal sends go in; the line and what the screen must be sent
+// to show it come out. Both are code page 437. Keys the line has no use for
+// (function keys, Tab, other control keys) are not stored.
+class LineEditor {
+ public:
+  enum class State { Editing, Entered, Broken };
+
+  // `utf8`: the terminal sends UTF-8, else code page 437 bytes. The line stops
+  // at `maxLength` characters, so that it stays on the row it started on.
+  LineEditor(bool utf8, std::size_t maxLength);
+
+  void Feed(std::string_view bytes);
+  // No more bytes came for a moment: what is held (a lone ESC) is all there is.
+  void Flush();
+  // Part of a key is held until more bytes come or Flush.
+  bool Holding() const { return decoder_.Holding(); }
+
+  // Entered after Enter; Broken after ^C.
+  State GetState() const { return state_; }
+  const std::string& Line() const { return line_; }
+  // What the screen has to be sent since the last call.
+  std::string TakeEcho();
+
+ private:
+  void Press(const LocalKey& key);
+  void PressExtended(unsigned char scanCode);
+  void Insert(char c);
+  // Shows the line from the cursor on, blanks `erased` cells after it and
+  // puts the cursor back.
+  void RedrawFromCursor(std::size_t erased);
+  void MoveLeft(std::size_t cells);
+
+  bool utf8_;
+  std::size_t maxLength_;
+  KeyDecoder decoder_;
+  State state_ = State::Editing;
+  std::string line_;
+  std::size_t cursor_ = 0;
+  std::string echo_;
+};
+
+}  // namespace aph
