@@ -118,11 +118,13 @@ void EndOfInput() {
 }
 
 // The time until the next thing a pass must notice: the keyboard limit, the
-// status timer (which moves the time limit) or the call's own time-out.
+// status timer (which moves the time limit), the caller's unfinished key
+// sequence or the call's own time-out.
 double SecondsToNextDeadline(const ClockReading& activityMark, const ClockReading& callStart,
                              std::int64_t timeout) {
   double wait = Framework().KeyboardTimeout - SecondsSince(activityMark);
   wait = std::min(wait, SecondsToStatusTimer());
+  wait = std::min(wait, Framework().CallerInput.SecondsToGiveUp());
   if (timeout != 0) wait = std::min(wait, static_cast<double>(timeout) - SecondsSince(callStart));
   return std::max(wait, 0.0) + kPastDeadline;
 }
@@ -145,10 +147,10 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
     unsigned char remote = 0;
     bool took = false;
     if (session.LocalMode == 0 && line.CommWaiting() > 0) {
-      remote = static_cast<unsigned char>(line.ReadComm());
-      // Nearly every terminal sends DEL for its Backspace key.
-      if (remote == kDelete) remote = kBackspace;
+      remote = state.CallerInput.Take(static_cast<unsigned char>(line.ReadComm()));
       took = true;
+    } else if (session.LocalMode == 0) {
+      state.CallerInput.Quiet();
     }
     std::optional<LocalKey> local;
     if (!keys.empty()) {

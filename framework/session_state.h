@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/caller_keys.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/local_keyboard.h"
@@ -48,6 +49,8 @@ struct FrameworkState {
   // a key whose handler is still running waits here until it returns.
   std::deque<LocalKey> TrappedKeys;
   unsigned RunningHandlers = 0;  // one bit per trapped key
+  // A key sequence from the caller still arriving.
+  CallerKeys CallerInput;
   // The failure the error trap is handling; session end logs it.
   std::optional<Failure> PendingFailure;
   // The door's closing of its own open files, run by session end.

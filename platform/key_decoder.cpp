@@ -84,7 +84,39 @@ LocalKey Character(unsigned char c) {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
+bool IsFinal(char c) { return c >= 0x40 && c <= 0x7e; }
+
+EscapeMatch Whole(std::string_view bytes, std::size_t length) {
+  const std::string_view sequence = bytes.substr(0, length);
+  for (const KeySequence& key : kExtendedKeys) {
+    if (key.bytes == sequence) return {EscapeMatch::Kind::kWhole, length, key.scan};
+  }
+  return {EscapeMatch::Kind::kWhole, length, 0};
+}
+
 }  // namespace
+
+EscapeMatch MatchEscape(std::string_view bytes) {
+  using Kind = EscapeMatch::Kind;
+  if (bytes.size() < 2) return {};
+  if (bytes[1] == '[') {
+    if (bytes.size() < 3) return {};
+    if (bytes[2] == '[') return bytes.size() < 4 ? EscapeMatch{} : Whole(bytes, 4);
+    std::size_t end = 2;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3f) ++end;
+    if (end == bytes.size()) {
+      if (bytes.size() <= kLongestSequence) return {};
+      return {Kind::kBroken, bytes.size()};
+    }
+    if (!IsFinal(bytes[end])) return {Kind::kBroken, end};
+    return Whole(bytes, end + 1);
+  }
+  if (bytes[1] == 'O') {
+    if (bytes.size() < 3) return {};
+    if (IsFinal(bytes[2])) return Whole(bytes, 3);
+  }
+  return {Kind::kNone, 1};
+}
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<LocalKey>& keys) {
   held_.append(bytes);
@@ -117,49 +149,26 @@ bool KeyDecoder::DecodeOne(std::deque<LocalKey>& keys) {
 }
 
 bool KeyDecoder::DecodeEscape(std::deque<LocalKey>& keys) {
-  if (held_.size() < 2) return false;
-  std::size_t length = 0;  // of a complete CSI or SS3 sequence
-  if (held_[1] == '[') {
-    if (held_.size() < 3) return false;
-    if (held_[2] == '[') {
-      if (held_.size() < 4) return false;
-      length = 4;
-    } else {
-      std::size_t end = 2;
-      while (end < held_.size() && held_[end] >= 0x20 && held_[end] <= 0x3f) ++end;
-      if (end == held_.size()) {
-        if (held_.size() <= kLongestSequence) return false;
-        held_.clear();
-        return true;
-      }
-      if (held_[end] < 0x40 || held_[end] > 0x7e) {
-        held_.erase(0, end);  // a broken sequence; what broke it is a key
-        return true;
-      }
-      length = end + 1;
-    }
-  } else if (held_[1] == 'O') {
-    if (held_.size() < 3) return false;
-    if (held_[2] >= 0x40 && held_[2] <= 0x7e) length = 3;
-  }
-  if (length == 0) {
-    if (IsLetter(held_[1])) {
-      keys.push_back(AltLetter(held_[1]));
-      held_.erase(0, 2);
-    } else {
-      keys.push_back({27, 0, 0});
-      held_.erase(0, 1);
-    }
-    return true;
-  }
-  const std::string_view sequence(held_.data(), length);
-  for (const KeySequence& key : kExtendedKeys) {
-    if (key.bytes == sequence) {
-      keys.push_back({0, key.scan, 0});
+  const EscapeMatch match = MatchEscape(held_);
+  switch (match.kind) {
+    case EscapeMatch::Kind::kPartial:
+      return false;
+    case EscapeMatch::Kind::kWhole:
+      // Keys this table does not know are swallowed.
+      if (match.scan != 0) keys.push_back({0, match.scan, 0});
       break;
-    }
+    case EscapeMatch::Kind::kBroken:
+      break;  // dropped; what cut it off is the next key
+    case EscapeMatch::Kind::kNone:
+      if (IsLetter(held_[1])) {
+        keys.push_back(AltLetter(held_[1]));
+        held_.erase(0, 2);
+        return true;
+      }
+      keys.push_back({27, 0, 0});
+      break;
   }
-  held_.erase(0, length);  // keys this table does not know are swallowed
+  held_.erase(0, match.length);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -7,6 +8,21 @@
 #include "platform/local_keyboard.h"
 
 namespace aph {
+
+// What the bytes at the front of `bytes` (the first one ESC) are as a key
+// sequence of a terminal (xterm, VT100/VT220, the Linux console, ANSI-BBS).
+struct EscapeMatch {
+  enum class Kind {
+    kPartial,  // more bytes are needed to tell
+    kWhole,    // a sequence of `length` bytes, the key `scan` (0: not a PC key)
+    kBroken,   // `length` bytes of a sequence cut off by the byte after them, or noise
+    kNone,     // the ESC (`length` 1) is followed by no sequence
+  };
+  Kind kind = Kind::kPartial;
+  std::size_t length = 0;
+  unsigned char scan = 0;
+};
+EscapeMatch MatchEscape(std::string_view bytes);
 
 // Turns what a host terminal sends for key presses (UTF-8 text, xterm and
 // Linux console key sequences) into PC keys. A sequence counts only once it

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedQuote{"CodesTheEditorDrops",
                                  "a\x01\xc8\xff\xfb"
                                  "b\r\x7f\r\x1b[2J\r",
-                                 "ab\r\n \r\n[2J\r\n+\r\n", "* [2J"}),
+                                 "ab\r\n \r\n \r\n+\r\n", "*  "}),
     CaseName());
 
 TEST_F(AddQuote, AppendsToQuotesAddAfterWhatIsThere) {

@@ -136,5 +136,30 @@ TEST_F(PithosRun, FloodWhileTypingAQuoteLeavesTheLinesAsTyped) {
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "one\r\ntwo\r\nthree\r\n+\r\n");
 }
 
+// A terminal's cursor and function keys arrive as ESC sequences and its
+// Backspace as DEL; none of them is typed into the line. An ESC that nothing
+// follows for a while is given up, and what comes after it is text.
+TEST_F(PithosRun, CallersKeySequencesAreNotTypedIn) {
+  Start();
+  ToMenu();
+  caller_.Type("A");
+  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  caller_.Forget();
+  caller_.Type("abc\x1b[D\x1b[D\x1b[3~d\x7f\x1bOPe\r");
+  ASSERT_TRUE(caller_.Await("\x1b[14;1f\x1b[1;37;40m", kPatience));
+  const auto echo = [](int column, char key) {
+    return "\x1b[13;" + std::to_string(column) + "f\x1b[1;37;40m" + key;
+  };
+  EXPECT_EQ(caller_.Seen(), echo(1, 'a') + echo(2, 'b') + echo(3, 'c') + echo(4, 'd') + "\b \b" +
+                                echo(4, 'e') + "\r\n\x1b[14;1f\x1b[1;37;40m");
+  caller_.Type("\x1b");
+  caller_.Drain(2);
+  caller_.Type("[A\rthree\r");
+  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
+  caller_.Type("\rq");
+  ASSERT_TRUE(End().ended);
+  EXPECT_EQ(ReadFile("QUOTES.ADD"), "abce\r\n[A\r\nthree\r\n+\r\n");
+}
+
 }  // namespace
 }  // namespace aph::test

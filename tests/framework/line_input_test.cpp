@@ -116,8 +116,54 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "ab\177\177\177c\r",
                    "c",
-                   {"a", "b", "\b \b", "\b \b", "c", "\r\n"}}),
+                   {"a", "b", "\b \b", "\b \b", "c", "\r\n"}},
+        EndingCase{"CursorKeysAreDropped",
+                   0,
+                   "abc\x1b[D\x1b[D\x1b[3~\x1b[H\x1bOA\r",
+                   "abc",
+                   {"a", "b", "c", "\r\n"}},
+        EndingCase{
+            "FunctionKeysAreDropped", 0, "\x1bOP\x1b[11~\x1b[[E\x1b[21~x\r", "x", {"x", "\r\n"}},
+        // xterm's Ctrl+Right; ANSI-BBS End and Page Up; a paste's brackets.
+        EndingCase{"KeysOutsideThePcsAreDropped",
+                   0,
+                   "\x1b[1;5C\x1b[K\x1b[V\x1b[200~x\x1b[201~\r",
+                   "x",
+                   {"x", "\r\n"}},
+        EndingCase{"OneKeyCallWaitsPastASequence", 1, "\x1b[Ax", "x", {"x", "\r\n"}},
+        EndingCase{"LoneEscBeforeAKey", 0, "\x1bx\x1b\x1b[Dy\r", "xy", {"x", "y", "\r\n"}},
+        EndingCase{"EnterCutsASequenceOff", 0, "ab\x1b[1\r", "ab", {"a", "b", "\r\n"}},
+        EndingCase{
+            "BackspaceCutsASequenceOff", 0, "ab\x1bO\177\r", "a", {"a", "b", "\b \b", "\r\n"}},
+        EndingCase{"EndlessParametersStopSwallowing",
+                   0,
+                   "\x1b[" + std::string(15, '1') + "ab\r",
+                   "ab",
+                   {"a", "b", "\r\n"}}),
     test::CaseName());
+
+TEST_F(LineInputTest, CallersSequenceGoesOnInTheNextCall) {
+  PromptAt(1);
+  serial_.QueueInput("\x1b");
+  TypeLocal("\r");
+  LineInput(0, 0, 10, 0);
+  // The door was busy a while; what arrived meanwhile is still the key.
+  clock_.Advance(5);
+  serial_.QueueInput("[Dx\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "x");
+}
+
+TEST_F(LineInputTest, CallersLoneEscIsGivenUpWhenNothingFollows) {
+  PromptAt(1);
+  serial_.QueueInput("\x1b");
+  LineInput(0, 2, 10, 0);
+  ASSERT_EQ(Framework().LastInput, "-1");
+  serial_.QueueInput("[A\r");
+  LineInput(0, 0, 10, 0);
+  EXPECT_EQ(Framework().LastInput, "[A");
+  EXPECT_EQ(serial_.Writes(), (Writes{"[", "A", "\r\n"}));
+}
 
 TEST_F(LineInputTest, SuppressNewlineIsOneShot) {
   PromptAt(1);
