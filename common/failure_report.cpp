@@ -59,11 +59,13 @@ std::string_view FailureText(int number) {
   return "Unprintable error";
 }
 
-void FatalReport(int number, std::string_view programName) {
+void FatalReport(int number, std::string_view programName, std::string_view detail) {
   ConsoleColour(7, 0);
   ConsoleNewLine();
   ConsolePrint(std::string(FailureText(number)) + " in " + std::string(programName));
   ConsoleNewLine();
+  // What failed, where the failure knows it, so the sysop can mend it.
+  if (!detail.empty()) ConsolePrintLine(detail);
   if (ConsoleIsInteractive()) {
     ConsolePrint("Hit any key to return to system");
     ConsoleNewLine();
@@ -80,7 +82,7 @@ int RunProgram(std::string_view programName, void (*flow)()) {
       ConsoleFlushOrFail();
     } catch (const Failure& failure) {
       ReleaseLineAndTerminal();
-      FatalReport(failure.number, programName);
+      FatalReport(failure.number, programName, failure.detail);
     } catch (const std::bad_alloc&) {
       ReleaseLineAndTerminal();
       FatalReport(7, programName);

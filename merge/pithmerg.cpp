@@ -76,7 +76,8 @@ bool ReadExactly(DosFile& file, std::string& into) {
 // on would double lines, so every file stays as it is for the sysop and the
 // run ends in failure 58, the work file still being there.
 void RequireQuotesAsTheMergeLeftThem(std::int64_t before) {
-  const Failure changed{58, 0, std::string(kWork)};
+  const Failure changed{
+      58, 0, "QUOTES was changed since a merge stopped; its lines are in " + std::string(kWork)};
   DosFile quotes(kQuotes, OpenMode::Input);
   std::int64_t left = quotes.Length() - before;
   if (left < 0) throw changed;

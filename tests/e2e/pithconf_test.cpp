@@ -242,7 +242,7 @@ TEST_F(Pithconf, AFileThatCannotBeWrittenEndsWithTheFatalReport) {
   const ProgramResult result = Run(kWorkedExample);
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.output.ends_with(
-      "Is all this correct [Y/N]? \n\nPath/File access error in PITHCONF\n"));
+      "Is all this correct [Y/N]? \n\nPath/File access error in PITHCONF\nPITHOS.CNF\n"));
   EXPECT_FALSE(Exists("SAGEPICK.CNF"));
 }
 

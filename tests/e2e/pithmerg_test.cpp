@@ -114,11 +114,11 @@ TEST_F(Pithmerg, NothingToMergeIsFileNotFoundAndLeavesQuotesAlone) {
   const std::string merged = ReadFile("QUOTES");
   const ProgramResult again = Run();
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.output, kHeader + "\nFile not found in PITHMERG\n");
+  EXPECT_EQ(again.output, kHeader + "\nFile not found in PITHMERG\nQUOTES.ADD\n");
   EXPECT_EQ(ReadFile("QUOTES"), merged);
 
   std::remove("QUOTES");
-  EXPECT_EQ(Run().output, kHeader + "\nFile not found in PITHMERG\n");
+  EXPECT_EQ(Run().output, kHeader + "\nFile not found in PITHMERG\nQUOTES.ADD\n");
   EXPECT_FALSE(Exists("QUOTES"));
 }
 
@@ -199,7 +199,11 @@ TEST_F(Pithmerg, AStoppedMergeLeavesEveryFileAloneOnceQuotesWasChangedSince) {
     WriteFile("QUOTES.ADD", added);
     const ProgramResult result = Run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, kHeader + "Moving\nFile already exists in PITHMERG\n") << c.since;
+    EXPECT_EQ(result.output,
+              kHeader +
+                  "Moving\nFile already exists in PITHMERG\n"
+                  "QUOTES was changed since a merge stopped; its lines are in QUOTES.MRG\n")
+        << c.since;
     EXPECT_EQ(ReadFile("QUOTES"), c.quotes) << c.since;
     EXPECT_EQ(ReadFile("QUOTES.JNL"), journal) << c.since;
     EXPECT_EQ(ReadFile("QUOTES.MRG"), moving) << c.since;
