@@ -15,6 +15,7 @@
 #include "framework/status_line.h"
 #include "framework/supervision.h"
 #include "platform/clock.h"
+#include "platform/input_wait.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "platform/serial_kit.h"
@@ -192,7 +193,7 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
       state.LastInput = "-1";
       return;
     }
-    if (!took) AwaitInput(SecondsToNextDeadline(activityMark, callStart, timeout));
+    if (!took) WaitForInput(SecondsToNextDeadline(activityMark, callStart, timeout));
   }
 }
 

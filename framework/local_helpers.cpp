@@ -47,8 +47,6 @@ void DelaySeconds(int seconds) {
   }
 }
 
-void AwaitInput(double seconds) { WaitForInput(seconds); }
-
 void PauseOrKey(double seconds) {
   std::deque<LocalKey>& keys = TheKeyboard().Buffer();
   const ClockReading start = TheClock().Now();

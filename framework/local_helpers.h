@@ -8,10 +8,6 @@ namespace aph {
 // Nothing else is served meanwhile.
 void DelaySeconds(int seconds);
 
-// Shows the local screen as it stands, then waits up to `seconds` for the
-// caller's line or the local keyboard (one poll; no CPU is used meanwhile).
-void AwaitInput(double seconds);
-
 // Waits up to `seconds` or until a key is pressed on the local keyboard,
 // serving check points meanwhile. The key that ends the wait is used up.
 void PauseOrKey(double seconds);

@@ -99,8 +99,9 @@ TEST_F(ErrorTrapTest, MissingConfigurationShowsTheBannerAndLogsLocation10) {
   EXPECT_GT(BannerCells(), 100);
   EXPECT_EQ(TheLocalScreen().Cell(8, 14).code, ' ');
   EXPECT_TRUE(ShownLine("File not found  Aborting......."));
+  EXPECT_TRUE(ShownLine("PITHOS.CNF")) << "what was not found";
   EXPECT_EQ(ReadFile("LINTEL.ERR"),
-            "Lintel: ERROR #  53  in Line 10  ON 03-05-1996 AT 21:07:16\r\n");
+            "Lintel: ERROR #  53  in Line 10  ON 03-05-1996 AT 21:07:16 - PITHOS.CNF\r\n");
   EXPECT_TRUE(serial_.Opens().empty());
 }
 
@@ -108,6 +109,7 @@ TEST_F(ErrorTrapTest, ShortConfigurationIsInputPastEnd) {
   WriteFile("PITHOS.CNF", "DOOR.SYS\r\nTest BBS\r\nJo\r\n");
   EXPECT_THROW(StartSession("PITHOS.CNF"), ProgramEnd);
   EXPECT_EQ(ReadFile("LINTEL.ERR").substr(0, 33), "Lintel: ERROR #  62  in Line 10  ");
+  EXPECT_TRUE(ReadFile("LINTEL.ERR").ends_with(" - PITHOS.CNF\r\n")) << ReadFile("LINTEL.ERR");
 }
 
 TEST_F(ErrorTrapTest, DropFileReaderFailureShowsNoBanner) {
