@@ -1,6 +1,7 @@
 #include "common/print_forms.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace aph {
 
@@ -14,7 +15,10 @@ std::string UsingForm(std::string_view field, double value) {
   const bool commas = field.find(',') != std::string_view::npos;
   const size_t width = field.size();
   const double rounded = std::round(value);
-  std::string digits = std::to_string(static_cast<long long>(std::fabs(rounded)));
+  // Printed as a double: a value beyond any integer type still has its digits.
+  char whole[400];
+  std::snprintf(whole, sizeof whole, "%.0f", std::fabs(rounded));
+  std::string digits = whole;
   if (commas) {
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
       digits.insert(static_cast<size_t>(at), ",");

@@ -27,5 +27,15 @@ TEST(PrintForms, UsingFormFields) {
     EXPECT_EQ(UsingForm(c.field, c.value), c.expected) << c.field << " " << c.value;
 }
 
+// Beyond any integer type the value still prints whole after its "%".
+TEST(PrintForms, UsingFormOfAHugeValue) {
+  const std::string huge = UsingForm("###", 1e300);
+  EXPECT_EQ(huge.size(), 302u);
+  EXPECT_TRUE(
+      huge.starts_with("%10000000000000000525047602552044202487044685811081591549158541155118"))
+      << huge;
+  EXPECT_EQ(UsingForm("###", -1e20), "%-100000000000000000000");
+}
+
 }  // namespace
 }  // namespace aph

@@ -1,0 +1,73 @@
+// Any bytes as a text file, read line by line and skipped to each "+" line,
+// against a plain split at CR LF, CR and LF. Half the inputs start just
+// before the reader's buffer ends, so refills cut lines and line ends.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text_file.h"
+#include "fuzz/fuzz_dir.h"
+#include "platform/failure.h"
+
+namespace {
+
+constexpr size_t kReaderBuffer = 256 * 1024;
+
+std::vector<std::string> Split(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < text.size()) {
+    const size_t end = std::min(text.find_first_of("\r\n", from), text.size());
+    lines.emplace_back(text.substr(from, end - from));
+    from = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++from;
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using aph::fuzz::Finding;
+  aph::fuzz::FuzzDir();
+  if (size == 0) return 0;
+  std::string text;
+  if (data[0] & 1) {
+    // Whole lines of filler up to a few bytes before the buffer's end.
+    const size_t before = kReaderBuffer - (data[0] >> 1);
+    text.assign(before, 'x');
+    for (size_t at = 4095; at < before; at += 4096) text[at] = '\n';
+  }
+  text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  aph::fuzz::WriteWhole("TEXT.TXT", text);
+  const std::vector<std::string> expected = Split(text);
+
+  aph::TextReader lines("TEXT.TXT");
+  std::string line;
+  for (const std::string& want : expected) {
+    if (!lines.NextLine(line) || line != want) Finding("a line read differs from the split");
+  }
+  if (lines.NextLine(line)) Finding("a line read past the last");
+  lines.Close();
+
+  // Skips to every "+" line, reading one line after every other skip.
+  aph::TextReader records("TEXT.TXT");
+  size_t cursor = 0;
+  for (int step = 0;; ++step) {
+    size_t plus = cursor;
+    while (plus < expected.size() && expected[plus] != "+") ++plus;
+    const bool found = records.SkipPastSeparator();
+    if (found != (plus < expected.size())) Finding("the skip to a \"+\" line disagrees");
+    if (!found) break;
+    cursor = plus + 1;
+    if (step % 2 == 0) continue;
+    const bool more = cursor < expected.size();
+    if (records.NextLine(line) != more || (more && line != expected[cursor])) {
+      Finding("the line after a \"+\" differs");
+    }
+    if (more) ++cursor;
+  }
+  return 0;
+}
