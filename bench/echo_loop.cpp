@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/failure.h"
 #include "platform/input_wait.h"
 #include "platform/serial_kit.h"

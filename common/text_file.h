@@ -35,7 +35,6 @@ class TextReader {
   bool Fill();
   // Consumes the line end at the current position (CR, LF or CR LF).
   void ConsumeLineEnd();
-  void NoteConsumed();
 
   DosFile file_;
   std::unique_ptr<char[]> buffer_;

@@ -6,6 +6,7 @@
 #include "dropfile/door_sys.h"
 #include "dropfile/session_info.h"
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/failure.h"
 #include "platform/input_wait.h"
 #include "platform/local_console.h"

@@ -9,7 +9,7 @@
 #include "framework/supervision.h"
 #include "framework/sysop_keys.h"
 #include "platform/clock.h"
-#include "platform/input_wait.h"
+#include "platform/end_signals.h"
 #include "platform/local_keyboard.h"
 #include "platform/serial_kit.h"
 

@@ -7,6 +7,7 @@
 #include "framework/check_point.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/end_signals.h"
 #include "platform/font8x8.h"
 #include "platform/input_wait.h"
 #include "platform/local_console.h"
@@ -102,17 +103,12 @@ ScreenPosition LocalBackspace() {
   return at;
 }
 
-int MakeAttribute(int fore, int back) {
-  const int attribute = (back % 16) * 16 + fore % 16 + ((fore & 16) != 0 ? 128 : 0);
-  return (attribute % 256 + 256) % 256;
-}
+int MakeAttribute(int fore, int back) { return TextAttribute(fore, back); }
 
 int FileExists(std::string_view name) {
   const std::string_view copied =
       name.substr(0, std::min({name.size(), kLongestName, name.find('\0')}));
   return CanOpenForReading(copied) ? -1 : 0;
 }
-
-DosVersionNumber DosVersion() { return {5, 0}; }
 
 }  // namespace aph

@@ -35,12 +35,4 @@ int MakeAttribute(int fore, int back);
 // -1 when the file can be opened for reading, else 0; never prompts.
 int FileExists(std::string_view name);
 
-struct DosVersionNumber {
-  int Major = 0;
-  int Minor = 0;
-};
-
-// The DOS version this host stands in for.
-DosVersionNumber DosVersion();
-
 }  // namespace aph

@@ -18,7 +18,7 @@
 #include "framework/session_state.h"
 #include "platform/clock.h"
 #include "platform/commands.h"
-#include "platform/input_wait.h"
+#include "platform/end_signals.h"
 #include "platform/local_console.h"
 #include "platform/local_screen.h"
 #include "platform/serial_kit.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input_wait.h"
+#include "platform/end_signals.h"
 
 namespace aph {
 namespace {

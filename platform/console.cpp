@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/end_signals.h"
 #include "platform/failure.h"
-#include "platform/input_wait.h"
 #include "platform/line_editor.h"
 #include "platform/screen_renderer.h"
 
@@ -202,8 +202,7 @@ bool ConsoleIsInteractive() { return isatty(STDIN_FILENO) == 1; }
 
 void ConsoleColour(int fore, int back) {
   if (!ConsoleIsTerminal()) return;
-  const int blink = fore & 16 ? 128 : 0;
-  Emit(TerminalColour(static_cast<unsigned char>(blink | (back & 7) << 4 | (fore & 15))));
+  Emit(TerminalColour(TextAttribute(fore, back & 7)));
 }
 
 void ConsolePrint(std::string_view text) {

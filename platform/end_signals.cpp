@@ -1,3 +1,5 @@
+#include "platform/end_signals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +10,6 @@
 #include <cmath>
 #include <csignal>
 
-#include "platform/input_wait.h"
 #include "platform/local_console.h"
 #include "platform/serial_kit.h"
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/local_console.h"
 #include "platform/local_keyboard.h"
 #include "platform/serial_kit.h"

@@ -6,7 +6,6 @@ namespace aph {
 namespace {
 
 // ANSI colour numbers in PC order: ANSI counts red before blue, the PC blue first.
-constexpr unsigned char kPcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kLargestParameter = 9999;
 
@@ -30,9 +29,8 @@ std::string LocalScreen::RowText(int row) const {
   return text;
 }
 
-void LocalScreen::SetColour(int fore, int back) {
-  SetAttribute(static_cast<unsigned char>((fore & 15) | ((back & 7) << 4) | (fore & 16 ? 128 : 0)));
-}
+// COLOR takes backgrounds 0 to 7 only.
+void LocalScreen::SetColour(int fore, int back) { SetAttribute(TextAttribute(fore, back & 7)); }
 
 void LocalScreen::SetAttribute(unsigned char attribute) {
   attribute_ = attribute;
@@ -277,10 +275,10 @@ void LocalScreen::SelectGraphicRendition() {
     } else if (p == 8) {
       ansiAttribute_ = static_cast<unsigned char>((ansiAttribute_ & 0xf0) | back);
     } else if (p >= 30 && p <= 37) {
-      ansiAttribute_ = static_cast<unsigned char>((ansiAttribute_ & ~7) | kPcColourOfAnsi[p - 30]);
+      ansiAttribute_ = static_cast<unsigned char>((ansiAttribute_ & ~7) | kColourOrderSwap[p - 30]);
     } else if (p >= 40 && p <= 47) {
       ansiAttribute_ =
-          static_cast<unsigned char>((ansiAttribute_ & ~0x70) | (kPcColourOfAnsi[p - 40] << 4));
+          static_cast<unsigned char>((ansiAttribute_ & ~0x70) | (kColourOrderSwap[p - 40] << 4));
     }
   }
 }

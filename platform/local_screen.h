@@ -14,6 +14,17 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
+// PC colour numbers in ANSI order, and ANSI's in PC order: the PC counts blue
+// before red, and swapping the two is its own inverse.
+constexpr unsigned char kColourOrderSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The attribute byte the PC packs for `fore` (16 and up blinking) on `back`;
+// a `back` of 8 or more sets the blink bit as well.
+constexpr unsigned char TextAttribute(int fore, int back) {
+  const int attribute = (back % 16) * 16 + fore % 16 + ((fore & 16) != 0 ? 128 : 0);
+  return static_cast<unsigned char>((attribute % 256 + 256) % 256);
+}
+
 // The sysop's 80 x 25 colour text screen as plain data. Positions are 1-based.
 // The door writes here; a renderer shows it on a host terminal, tests read it.
 class LocalScreen {

@@ -12,9 +12,6 @@
 namespace aph {
 namespace {
 
-// PC colour numbers in ANSI order: the PC counts blue before red.
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // How long a terminal that takes no more output may hold up the door; past
 // that the frame is dropped and the next one repaints.
 constexpr int kStalledTerminalMs = 200;
@@ -69,9 +66,9 @@ std::string TerminalColour(unsigned char attribute) {
   const int fore = attribute & 15;
   std::string sgr = "\x1b[0;";
   if (attribute & 128) sgr += "5;";
-  sgr += std::to_string((fore >= 8 ? 90 : 30) + kAnsiOfPc[fore & 7]);
+  sgr += std::to_string((fore >= 8 ? 90 : 30) + kColourOrderSwap[fore & 7]);
   sgr += ';';
-  sgr += std::to_string(40 + kAnsiOfPc[(attribute >> 4) & 7]);
+  sgr += std::to_string(40 + kColourOrderSwap[(attribute >> 4) & 7]);
   sgr += 'm';
   return sgr;
 }

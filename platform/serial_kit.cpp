@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/commands.h"
+#include "platform/end_signals.h"
 #include "platform/failure.h"
-#include "platform/input_wait.h"
 
 namespace aph {
 namespace {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/end_signals.h"
 #include "platform/local_keyboard.h"
 #include "platform/serial_kit.h"
 #include "tests/support/fake_clock.h"
