@@ -12,7 +12,7 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
-#include "dropfile/text_trim.h"
+#include "common/text_trim.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
 

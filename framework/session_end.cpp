@@ -9,7 +9,7 @@
 #include "common/time_forms.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
-#include "dropfile/text_trim.h"
+#include "common/text_trim.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/local_helpers.h"

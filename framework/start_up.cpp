@@ -9,7 +9,7 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
-#include "dropfile/text_trim.h"
+#include "common/text_trim.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/local_helpers.h"
@@ -104,15 +104,6 @@ void ArmSession() {
 }
 
 }  // namespace
-
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
 
 void StartSession(std::string_view commandTail) {
   FrameworkState& state = Framework();

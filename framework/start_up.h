@@ -5,9 +5,6 @@
 
 namespace aph {
 
-// The command-line tail as DOS would pass it: the arguments joined by blanks.
-std::string CommandTail(int argc, char** argv);
-
 // The door's first framework call: command line, configuration file, drop
 // file, key traps, status timer and, for a remote caller, the serial port and
 // carrier watch; then both screens cleared. Returns only with the session

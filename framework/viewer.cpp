@@ -7,7 +7,7 @@
 
 #include "common/text_file.h"
 #include "dropfile/session_info.h"
-#include "dropfile/text_trim.h"
+#include "common/text_trim.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/line_input.h"

@@ -4,6 +4,6 @@
 #include "publisher/sagepick.h"
 
 int main(int argc, char** argv) {
-  aph::CommandTail = aph::CommandTailOf(std::span(argv + 1, argv + argc));
+  aph::CommandTail = aph::GraphicsFlagOf(std::span(argv + 1, argv + argc));
   return aph::RunProgram("SAGEPICK", aph::SagepickMain);
 }

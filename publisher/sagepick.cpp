@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "common/append_whole.h"
+#include "common/command_tail.h"
 #include "common/print_forms.h"
 #include "common/text_file.h"
+#include "common/text_trim.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/text_case.h"
@@ -52,14 +54,8 @@ constexpr std::array<std::pair<int, std::string_view>, 3> kPinpointed = {{
 
 }  // namespace
 
-std::string CommandTailOf(std::span<char* const> arguments) {
-  std::string tail;
-  for (const char* argument : arguments) {
-    tail += ' ';
-    tail += argument;
-  }
-  tail.erase(0, tail.find_first_not_of(' '));
-  return UpperCase(tail);
+std::string GraphicsFlagOf(std::span<char* const> arguments) {
+  return UpperCase(TrimLeading(CommandTailOf(arguments)));
 }
 
 std::string AnsiModeFor(std::string_view commandTail) {

@@ -15,8 +15,8 @@ extern std::string CurrentSub;
 // without leading blanks, letters upper-cased.
 extern std::string CommandTail;
 
-// The command tail of a run with these arguments, as DOS hands it over.
-std::string CommandTailOf(std::span<char* const> arguments);
+// CommandTail of a run with these arguments.
+std::string GraphicsFlagOf(std::span<char* const> arguments);
 
 // "ON" when the tail holds a "1" and no "0", else "OFF".
 std::string AnsiModeFor(std::string_view commandTail);

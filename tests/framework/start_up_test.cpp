@@ -64,13 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"LowerCaseAndBlanks", "  pithos.cnf   /3 ", nullptr, 3}),
     test::CaseName());
 
-TEST_F(StartUpTest, CommandTailJoinsTheArguments) {
-  char program[] = "PITHOS", path[] = "PITHOS.CNF", irq[] = "/5";
-  char* argv[] = {program, path, irq};
-  EXPECT_EQ(CommandTail(3, argv), "PITHOS.CNF /5");
-  EXPECT_EQ(CommandTail(1, argv), "");
-}
-
 TEST_F(StartUpTest, EmptyTailShowsTheBannerAndTouchesNothing) {
   std::filesystem::remove("DOOR.SYS");
   EXPECT_THROW(StartSession("   "), ProgramEnd);

@@ -18,7 +18,7 @@ TEST(AnsiModeFor, AZeroAnywhereWinsOverAOne) {
   for (const auto& c : cases) EXPECT_EQ(AnsiModeFor(c.tail), c.mode) << "[" << c.tail << "]";
 }
 
-TEST(CommandTailOf, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
+TEST(GraphicsFlagOf, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
   const struct {
     std::vector<std::string> arguments;
     std::string tail;
@@ -29,7 +29,7 @@ TEST(CommandTailOf, ArgumentsJoinedUpperCasedWithoutLeadingBlanks) {
   for (const auto& c : cases) {
     std::vector<char*> argv;
     for (const auto& a : c.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    EXPECT_EQ(CommandTailOf(argv), c.tail);
+    EXPECT_EQ(GraphicsFlagOf(argv), c.tail);
   }
 }
 

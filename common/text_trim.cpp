@@ -1,4 +1,4 @@
-#include "dropfile/text_trim.h"
+#include "common/text_trim.h"
 
 namespace aph {
 
