@@ -49,17 +49,6 @@ class SysopScreen : public PithosRun {
     return start;
   }
 
-  // Until the door ends, the sysop presses a key now and then, so that
-  // pauses a key may cut short do not hold the test up.
-  DoorEnd EndPressingKeys() {
-    for (int tries = 0; tries < kPatience * 5; ++tries) {
-      const DoorEnd end = door_->Wait(0.2);
-      if (end.ended) return end;
-      sysop_.Type(" ");
-    }
-    return door_->Wait(0);
-  }
-
   // What stays on the sysop's normal screen once the door is gone.
   std::string LeftOnScreen() {
     sysop_.Drain(0.1);
@@ -79,8 +68,6 @@ class SysopScreen : public PithosRun {
     size.ws_col = static_cast<unsigned short>(columns);
     ASSERT_EQ(ioctl(sysop_.Master(), TIOCSWINSZ, &size), 0);
   }
-
-  FarEnd sysop_;
 };
 
 struct StartFailure {

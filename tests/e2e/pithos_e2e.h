@@ -86,6 +86,24 @@ class PithosRun : public TempDirTest {
     return end;
   }
 
+  // The door with `sysop_` for its console, where a key ends a pause.
+  DoorStart WithSysop() {
+    DoorStart start;
+    start.console = sysop_.Device();
+    return start;
+  }
+
+  // Until the door ends, the sysop presses a key now and then, so that
+  // pauses a key may cut short do not hold the test up.
+  DoorEnd EndPressingKeys() {
+    for (int tries = 0; tries < kPatience * 5; ++tries) {
+      const DoorEnd end = door_->Wait(0.2);
+      if (end.ended) return end;
+      sysop_.Type(" ");
+    }
+    return End();
+  }
+
   // DOOR.SYS as the door writes it back: the date of the last call with
   // dashes and the minutes left on line 19, however many minutes the run took.
   void ExpectDropFileWrittenBack() {
@@ -100,6 +118,7 @@ class PithosRun : public TempDirTest {
   }
 
   FarEnd caller_;
+  FarEnd sysop_;
   std::unique_ptr<DoorProcess> door_;
   int startMinute_ = 0;
   int endMinute_ = 0;

@@ -105,9 +105,9 @@ TEST_F(PithosFailure, FullDiskWhileAddingKeepsQuotesAddWhole) {
 
 TEST_F(PithosFailure, DirectoryInPlaceOfTheLogEndsTheDoor) {
   std::filesystem::create_directory(Dir() + "/PITHOS.LOG");
-  Start();
+  Start(WithSysop());
   AnswerProbe(true);
-  const DoorEnd end = End();
+  const DoorEnd end = EndPressingKeys();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
   ExpectReported(75, 4);
@@ -116,11 +116,11 @@ TEST_F(PithosFailure, DirectoryInPlaceOfTheLogEndsTheDoor) {
 
 TEST_F(PithosFailure, MissingPithosCnfEndsBeforeAnyScreen) {
   std::filesystem::rename(Dir() + "/PITHOS.CNF", Dir() + "/NODE1.CNF");
-  DoorStart start;
+  DoorStart start = WithSysop();
   start.args = {"NODE1.CNF"};
   Start(start);
   AnswerProbe(true);
-  const DoorEnd end = End();
+  const DoorEnd end = EndPressingKeys();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
   ExpectReported(53, 0);

@@ -35,8 +35,8 @@ class BadConfiguration : public PithosRun, public ::testing::WithParamInterface<
 
 TEST_P(BadConfiguration, EndsTheDoorWithoutACrashOrAHang) {
   WriteFile("PITHOS.CNF", GetParam().bytes);
-  Start();
-  const DoorEnd end = End();
+  Start(WithSysop());
+  const DoorEnd end = EndPressingKeys();
   ASSERT_TRUE(end.ended) << "still running";
   EXPECT_EQ(end.status, 0);
 }

@@ -63,6 +63,8 @@ class LocalConsoleTest : public test::TempDirTest {
     return now;
   }
   std::string Shown(size_t count) { return pty_.Receive(count, 2000); }
+  // All that was sent, when it is sent already.
+  std::string ShownSoFar() { return pty_.Receive(1 << 16, 100); }
   bool ShowsNothingMore() { return pty_.Receive(1, 50).empty(); }
   void WaitForKeys(size_t count) {
     for (int tries = 0; tries < 100 && TheKeyboard().Buffer().size() < count; ++tries) {
@@ -175,11 +177,11 @@ TEST_F(LocalConsoleTest, BellsBeforeTheFirstFrameAndAfterTheLastRing) {
   OpenLocalConsole({});
   TheLocalScreen().Beep();
   RenderLocalScreen();
-  const std::string first = Shown(4096);
+  const std::string first = ShownSoFar();
   TheLocalScreen().Beep();
   TheLocalScreen().Beep();
   CloseLocalConsole();
-  const std::string last = Shown(4096);
+  const std::string last = ShownSoFar();
   EXPECT_EQ(std::count(first.begin(), first.end(), '\a'), 1);
   EXPECT_EQ(std::count(last.begin(), last.end(), '\a'), 2);
   EXPECT_LT(last.find('\a'), last.find(kLeaveScreen));
@@ -192,7 +194,7 @@ TEST_F(LocalConsoleTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
   TheLocalScreen().Locate(10, 20);
   TheLocalScreen().Print("Carrier lost ...");
   CloseLocalConsole();
-  const std::string shown = Shown(4096);
+  const std::string shown = ShownSoFar();
   const size_t left = shown.find(kLeaveScreen);
   ASSERT_NE(left, std::string::npos) << shown;
   EXPECT_EQ(shown.substr(0, left), "\x1b[10;20H\x1b[0;37;40mCarrier\x1b[10;28Hlost\x1b[10;33H...")
