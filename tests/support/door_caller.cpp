@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "tests/support/child_exec.h"
+
 namespace aph::test {
 namespace {
 
@@ -29,35 +31,21 @@ double Seconds(const timeval& tv) {
   return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
-// In the forked child, before exec: only calls that are safe there.
+// In the forked child: the door's line, console and standard streams, then exec.
 [[noreturn]] void Exec(const std::string& program, const DoorStart& start) {
-  if (chdir(start.dir.c_str()) != 0) _exit(127);
-  if (start.com1.empty()) {
-    unsetenv("APHORIUM_COM1");
-  } else {
-    setenv("APHORIUM_COM1", start.com1.c_str(), 1);
-  }
-  if (start.console.empty()) {
-    unsetenv("APHORIUM_CONSOLE");
-  } else {
-    setenv("APHORIUM_CONSOLE", start.console.c_str(), 1);
-  }
-  if (start.fileSizeLimit > 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(start.fileSizeLimit),
-                       static_cast<rlim_t>(start.fileSizeLimit)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
+  const auto setting = [](const std::string& value) {
+    return value.empty() ? std::nullopt : std::optional<std::string>(value);
+  };
+  const ChildSetup setup{
+      start.dir,
+      {{"APHORIUM_COM1", setting(start.com1)}, {"APHORIUM_CONSOLE", setting(start.console)}},
+      start.fileSizeLimit};
   const int devNull = open("/dev/null", O_RDWR);
   dup2(devNull, STDIN_FILENO);
   const int out =
       start.terminal.empty() ? devNull : open(start.terminal.c_str(), O_RDWR | O_NOCTTY);
   dup2(out, STDOUT_FILENO);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& arg : start.args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  ExecInChild(program, start.args, setup);
 }
 
 }  // namespace

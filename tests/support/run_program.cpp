@@ -1,34 +1,24 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <thread>
+
+#include "tests/support/child_exec.h"
 
 namespace aph::test {
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// In the forked child: standard input and output are in place already.
-[[noreturn]] void ExecBuilt(const std::string& path, const std::vector<std::string>& args,
-                            const std::string& dir, const Env& env, long long fileSizeLimit) {
-  if (chdir(dir.c_str()) != 0) _exit(127);
-  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-  if (fileSizeLimit > 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(path.c_str(), argv.data());
-  _exit(127);
+// The child's setting for each variable the test gives.
+ChildSetup SetupOf(const std::string& dir, const Env& env, long long fileSizeLimit) {
+  ChildSetup setup{dir, {}, fileSizeLimit};
+  for (const auto& [name, value] : env) setup.env.emplace_back(name, value);
+  return setup;
 }
 
 ProgramResult Run(const std::string& program, const std::vector<std::string>& args,
@@ -42,7 +32,7 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    ExecBuilt(path, args, dir, env, fileSizeLimit);
+    ExecInChild(path, args, SetupOf(dir, env, fileSizeLimit));
   }
   close(in[0]);
   close(out[1]);
@@ -93,7 +83,7 @@ int StartBuilt(const std::string& program, const std::string& dir) {
     const int nothing = open("/dev/null", O_RDWR);
     dup2(nothing, 0);
     dup2(nothing, 1);
-    ExecBuilt(path, {}, dir, {}, 0);
+    ExecInChild(path, {}, SetupOf(dir, {}, 0));
   }
   return pid;
 }
