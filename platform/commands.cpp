@@ -1,11 +1,9 @@
 #include "platform/commands.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
+#include "platform/host_io.h"
 #include "platform/text_case.h"
 
 namespace aph {
@@ -69,16 +68,7 @@ std::optional<std::string> ReadWhole(const std::string& dosName) {
 }
 
 void WriteWithTimeout(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    pollfd p{fd, POLLOUT, 0};
-    int ready = poll(&p, 1, kDeviceWriteTimeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteWhole(fd, bytes, [fd] { return AwaitWritable(fd, kDeviceWriteTimeoutMs); });
 }
 
 // DOS's COM device passed the bytes as they are; a tty in its usual settings

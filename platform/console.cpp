@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/end_signals.h"
 #include "platform/failure.h"
+#include "platform/host_io.h"
 #include "platform/line_editor.h"
 #include "platform/screen_renderer.h"
 
@@ -75,20 +76,7 @@ void Advance(std::string_view text) {
 
 // All of `bytes` to `fd`; the errno of a handle that takes no more, else 0.
 int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd, POLLOUT, 0};
-      poll(&ready, 1, -1);
-    } else {
-      return n < 0 ? errno : EIO;
-    }
-  }
-  return 0;
+  return WriteWhole(fd, bytes, [fd] { return AwaitWritable(fd, -1); }).error;
 }
 
 void RestoreTerminal() {

@@ -1,15 +1,14 @@
 #include "platform/end_signals.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 
+#include "platform/host_io.h"
 #include "platform/local_console.h"
 #include "platform/serial_kit.h"
 
@@ -17,23 +16,16 @@ namespace aph {
 namespace {
 
 volatile sig_atomic_t endSignalled = 0;
-// A self-pipe: the handler writes to it so that a wait in poll() wakes up. It
-// is never drained, so once the end is asked for, every wait returns at once.
-int wakeRead = -1;
-int wakeWrite = -1;
+// Never drained, so once the end is asked for, every wait returns at once.
+SignalPipe wake;
 
 void OnEndSignal(int) {
-  const int saved = errno;
   endSignalled = 1;
-  if (wakeWrite >= 0) {
-    const char note = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &note, 1);
-  }
-  errno = saved;
+  wake.Note();
 }
 
-// A signal that ends the program on the spot (^C sent from outside, an abort,
-// a crash) still gives the sysop's terminal and the caller's line back first.
+// A signal that ends the program on the spot (SIGQUIT, an abort, a crash)
+// still gives the sysop's terminal and the caller's line back first.
 void OnFatalSignal(int signal) {
   RestoreLocalConsoleFromSignal();
   RestoreSerialLine();
@@ -44,13 +36,7 @@ void OnFatalSignal(int signal) {
 }  // namespace
 
 void InstallEndSignals() {
-  if (wakeRead < 0) {
-    int ends[2];
-    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
-      wakeRead = ends[0];
-      wakeWrite = ends[1];
-    }
-  }
+  wake.Open();
   struct sigaction end {};
   end.sa_handler = OnEndSignal;
   sigfillset(&end.sa_mask);
@@ -81,10 +67,10 @@ void SleepUnlessEnded(double seconds) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double left = end - (static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9);
     if (left <= 0) return;
-    if (wakeRead >= 0) {
+    if (wake.readEnd >= 0) {
       // The self-pipe is never drained: a signal before the poll still wakes it.
-      pollfd wake{wakeRead, POLLIN, 0};
-      poll(&wake, 1, static_cast<int>(std::ceil(left * 1000.0)));
+      pollfd woken{wake.readEnd, POLLIN, 0};
+      poll(&woken, 1, static_cast<int>(std::ceil(left * 1000.0)));
     } else {
       const timespec nap{static_cast<time_t>(left),
                          static_cast<long>((left - std::floor(left)) * 1e9)};
@@ -95,6 +81,6 @@ void SleepUnlessEnded(double seconds) {
 
 bool EndSignalled() { return endSignalled != 0; }
 
-int EndSignalHandle() { return wakeRead; }
+int EndSignalHandle() { return wake.readEnd; }
 
 }  // namespace aph

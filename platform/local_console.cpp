@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host_io.h"
 #include "platform/key_decoder.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
@@ -101,25 +102,16 @@ volatile std::sig_atomic_t onAlternateScreen = 0;
 // A resize is noted by its handler and served by the next draw; the pipe
 // wakes the wait the door is in.
 volatile std::sig_atomic_t resized = 0;
-int resizeRead = -1;
-int resizeWrite = -1;
+SignalPipe resizes;
 
 void OnResize(int) {
-  const int saved = errno;
   resized = 1;
-  if (resizeWrite >= 0) {
-    const char note = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(resizeWrite, &note, 1);
-  }
-  errno = saved;
+  resizes.Note();
 }
 
 void WatchResizes() {
-  if (resizeRead >= 0) return;
-  int ends[2];
-  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
-  resizeRead = ends[0];
-  resizeWrite = ends[1];
+  if (resizes.readEnd >= 0) return;
+  resizes.Open();
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   sigemptyset(&resize.sa_mask);
@@ -131,9 +123,7 @@ void WatchResizes() {
 void TakeResize() {
   if (!resized) return;
   resized = 0;
-  char notes[64];
-  while (::read(resizeRead, notes, sizeof notes) > 0) {
-  }
+  resizes.Drain();
   console->writer.Invalidate();
 }
 
@@ -260,7 +250,7 @@ void RenderLocalScreen() {
   if (console && rawActive) Draw();
 }
 
-int LocalConsoleResizeHandle() { return console && rawActive ? resizeRead : -1; }
+int LocalConsoleResizeHandle() { return console && rawActive ? resizes.readEnd : -1; }
 
 void CloseLocalConsole() {
   if (!console) return;

@@ -1,13 +1,12 @@
 #include "platform/screen_renderer.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/cp437.h"
+#include "platform/host_io.h"
 
 namespace aph {
 namespace {
@@ -183,21 +182,12 @@ void ScreenWriter::Draw(const LocalScreen& screen) {
 }
 
 void ScreenWriter::Send(std::string_view bytes) {
-  while (!bytes.empty() && !gone_) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd writable{fd_, POLLOUT, 0};
-      if (poll(&writable, 1, kStalledTerminalMs) <= 0) break;
-    } else {
-      gone_ = true;
-    }
-  }
+  if (gone_) return;
+  const Unwritten left =
+      WriteWhole(fd_, bytes, [this] { return AwaitWritable(fd_, kStalledTerminalMs); });
+  if (left.error != 0) gone_ = true;
   // What the terminal shows now is anybody's guess.
-  if (!bytes.empty()) repaint_ = true;
+  if (!left.bytes.empty()) repaint_ = true;
 }
 
 }  // namespace aph

@@ -17,6 +17,7 @@
 #include "platform/commands.h"
 #include "platform/end_signals.h"
 #include "platform/failure.h"
+#include "platform/host_io.h"
 
 namespace aph {
 namespace {
@@ -180,19 +181,8 @@ class HostSerialKit final : public SerialKit {
   // commands ("ATH1" at hang-up), and a dead pty or socket fails at once.
   void WriteComm(std::string_view bytes) override {
     if (!IsOpen()) return;
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && errno == EAGAIN) {
-        if (!AwaitRoom()) return;
-      } else {
-        carrierLost_ = true;  // EPIPE, ECONNRESET, EIO: the line is gone
-        return;
-      }
-    }
+    // EPIPE, ECONNRESET, EIO: the line is gone.
+    if (WriteWhole(outFd_, bytes, [this] { return AwaitRoom(); }).error != 0) carrierLost_ = true;
   }
 
   bool CarrierLost() override {
