@@ -4,13 +4,13 @@
 #include <string>
 
 #include "common/record_append.h"
-#include "platform/text_case.h"
 #include "door/door_log.h"
 #include "door/door_trap.h"
 #include "dropfile/session_info.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
 #include "framework/session_state.h"
+#include "platform/text_case.h"
 
 namespace aph {
 namespace {
@@ -44,28 +44,29 @@ std::string StoredLine(std::string_view typed) {
 }  // namespace
 
 void AddQuote() {
-  ShowText(kInstruction, 14, 0, 0, 0, kInstructionRow, 1, 1, 0, 0);
-  ShowText(std::string(kLineLength, '-'), 15, 0, 0, 0, kDashRow, 1, 1, 0, 0);
+  ShowText(kInstruction, {.fore = 14, .row = kInstructionRow, .column = 1, .lineEnd = true});
+  ShowText(std::string(kLineLength, '-'),
+           {.fore = 15, .row = kDashRow, .column = 1, .lineEnd = true});
 
   std::array<std::string, 3> lines;
   for (size_t i = 0; i < lines.size(); ++i) {
-    ShowText("", 15, 0, 0, 0, kFirstLineRow + static_cast<int>(i), 1, 0, 0, 0);
-    LineInput(kLineLength, 0, 15, 0);
+    ShowText("", {.fore = 15, .row = kFirstLineRow + static_cast<int>(i), .column = 1});
+    LineInput({.maxLength = kLineLength, .echoFore = 15});
     lines[i] = StoredLine(Framework().LastInput);
   }
   // Written whole only now: a session that ends while the caller types leaves
   // no part of a record behind.
   AppendRecord("QUOTES.ADD", lines);
 
-  ShowText("Thanks for the quote, " + LowerCase(Session().UserName), 12, 0, 0, 0, kThanksRow, 1, 0,
-           0, 0);
+  ShowText("Thanks for the quote, " + LowerCase(Session().UserName),
+           {.fore = 12, .row = kThanksRow, .column = 1});
   WriteDoorLog("* Quote added (something like): ");
   WriteDoorLog("* " + lines[2]);
   PressEnter();
 
   EnterSection(DoorSection::AfterChoice);
   for (int row = kInstructionRow; row <= kLastRow; ++row) {
-    ShowText(std::string(kLineLength, ' '), 15, 0, 0, 0, row, 1, 0, 0, 0);
+    ShowText(std::string(kLineLength, ' '), {.fore = 15, .row = row, .column = 1});
   }
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "common/time_forms.h"
 #include "door/add_quote.h"
@@ -18,6 +17,7 @@
 #include "framework/viewer.h"
 #include "platform/clock.h"
 #include "platform/commands.h"
+#include "platform/text_case.h"
 
 namespace aph {
 namespace {
@@ -79,8 +79,9 @@ void StartUp(std::string_view commandTail) {
 void TitleScreen() {
   const FrameworkState& door = Framework();
   ClearScreen();
-  ShowText(door.DoorTitle + " " + door.DoorVersion, 15, 0, 0, 0, 2, 0, 1, 1, 1);
-  ShowText(std::string(79, '\xdf'), 9, 0, 0, 0, 0, 0, 1, 1, 0);
+  ShowText(door.DoorTitle + " " + door.DoorVersion,
+           {.fore = 15, .row = 2, .centre = true, .textCase = TextCase::kUpper, .lineEnd = true});
+  ShowText(std::string(79, '\xdf'), {.fore = 9, .centre = true, .lineEnd = true});
   NewLines(1);
   PressEnter();
 }
@@ -88,26 +89,27 @@ void TitleScreen() {
 void MainScreen() {
   EnterSection(DoorSection::MainScreen);
   ClearScreen();
-  ShowText("-= " + Framework().DoorTitle + " =-", 15, 0, 0, 0, 1, 0, 1, 1, 0);
+  ShowText("-= " + Framework().DoorTitle + " =-",
+           {.fore = 15, .row = 1, .centre = true, .lineEnd = true});
   for (const MenuLine& line : kMenu) {
-    ShowText(line.text, 10, 0, 0, 0, line.row, kMenuColumn, 1, 0, 0);
+    ShowText(line.text, {.fore = 10, .row = line.row, .column = kMenuColumn, .lineEnd = true});
   }
 }
 
 // The two blanks clear what an earlier answer left behind the prompt.
 std::string Choice() {
   EnterSection(DoorSection::Choice);
-  ShowText("Enter choice: ", 15, 0, 0, 0, kChoiceRow, kMenuColumn, 0, 0, 0);
-  ShowText(" ", 15, 0, 0, 0, kChoiceRow, 45, 0, 0, 0);
-  ShowText(" ", 15, 0, 0, 0, kChoiceRow, 44, 0, 0, 0);
-  LineInput(1, 0, 0, 0);
+  ShowText("Enter choice: ", {.fore = 15, .row = kChoiceRow, .column = kMenuColumn});
+  ShowText(" ", {.fore = 15, .row = kChoiceRow, .column = 45});
+  ShowText(" ", {.fore = 15, .row = kChoiceRow, .column = 44});
+  LineInput({.maxLength = 1, .echoFore = 0});
   return UpperCase(Framework().LastInput);
 }
 
 void ListQuotes() {
   EnterSection(DoorSection::AfterChoice);
   ClearScreen();
-  ViewFile("QUOTES.", 1, 0);
+  ViewFile("QUOTES.", {.pauseAtEnd = true});
   ClearScreen();
 }
 

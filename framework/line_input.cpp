@@ -87,14 +87,14 @@ void Backspace() {
   screen.Locate(state.CursorRow, state.CursorCol);
 }
 
-void Echo(std::string_view text, int fore, int back) {
+void Echo(std::string_view text, const LineOptions& options) {
   Framework().LiteralNext = 1;
-  ShowText(text, fore, back, 0, 0, 0, 0, 0, 0, 0);
+  ShowText(text, {.fore = options.echoFore, .back = options.echoBack});
 }
 
 // At column 80 the word being typed moves to the next line and the call
 // ends, with the text so far. A line without a blank stays in column 80.
-bool WrapWord(int fore, int back) {
+bool WrapWord(const LineOptions& options) {
   FrameworkState& state = Framework();
   const std::string& text = state.LastInput;
   const size_t blank = text.rfind(' ');
@@ -103,9 +103,9 @@ bool WrapWord(int fore, int back) {
   const long wordColumn = static_cast<long>(state.CursorCol) - static_cast<long>(text.size()) +
                           static_cast<long>(blank) + 1;
   state.CursorCol = static_cast<std::int16_t>(std::clamp(wordColumn, 1L, 80L));
-  Echo(std::string(partial.size(), ' '), fore, back);
+  Echo(std::string(partial.size(), ' '), options);
   NewLines(1);
-  Echo(partial, fore, back);
+  Echo(partial, options);
   return true;
 }
 
@@ -130,12 +130,12 @@ double SecondsToNextDeadline(const ClockReading& activityMark, const ClockReadin
   return std::max(wait, 0.0) + kPastDeadline;
 }
 
-void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, int echoBack) {
+void LineInputSteps(const LineOptions& options) {
   FrameworkState& state = Framework();
   const SessionInfo& session = Session();
   SerialKit& line = TheSerialKit();
   std::deque<LocalKey>& keys = TheKeyboard().Buffer();
-  const std::int64_t timeout = std::llabs(timeoutSeconds);
+  const std::int64_t timeout = std::llabs(options.timeoutSeconds);
 
   state.LastInput.clear();
   ClockReading activityMark = Now();
@@ -171,10 +171,11 @@ void LineInputSteps(int maxLength, std::int32_t timeoutSeconds, int echoFore, in
       activityMark = Now();
       // The sysop's key wins over the caller's typed in the same pass.
       const char typed = static_cast<char>(Printable(localCode) ? localCode : remote);
-      Echo(std::string(1, typed), echoFore, echoBack);
+      Echo(std::string(1, typed), options);
       state.LastInput += typed;
-      if (state.CursorCol >= 80 && WrapWord(echoFore, echoBack)) return;
-      if (maxLength > 0 && state.LastInput.size() >= static_cast<size_t>(maxLength)) {
+      if (state.CursorCol >= 80 && WrapWord(options)) return;
+      if (options.maxLength > 0 &&
+          state.LastInput.size() >= static_cast<size_t>(options.maxLength)) {
         EndOfInput();
         return;
       }
@@ -201,7 +202,7 @@ struct PromptTexts {
   std::string ansiFirst;   // blinking, at row 23
   std::string ansiSecond;  // right behind it, or empty
   int eraseBlanks;
-  int eraseCentred;
+  bool eraseCentred;
   std::string plain;
 };
 
@@ -212,16 +213,16 @@ void Prompt(const PromptTexts& texts) {
   const std::int16_t row = state.CursorRow;
   const std::int16_t column = state.CursorCol;
   if (ansi) {
-    ShowText(texts.ansiFirst, 12, 0, 1, 0, 23, 1, 0, 0, 0);
-    if (!texts.ansiSecond.empty()) ShowText(texts.ansiSecond, 12, 0, 1, 0, 0, 0, 0, 0, 0);
+    ShowText(texts.ansiFirst, {.fore = 12, .row = 23, .column = 1, .blink = true});
+    if (!texts.ansiSecond.empty()) ShowText(texts.ansiSecond, {.fore = 12, .blink = true});
   } else {
-    ShowText(texts.plain, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+    ShowText(texts.plain, {.fore = 15, .lineEnd = true});
   }
   state.SuppressNewline = 1;
-  LineInput(1, 0, 10, 0);
+  LineInput({.maxLength = 1, .echoFore = 10});
   if (ansi) {
-    ShowText(std::string(texts.eraseBlanks, ' '), 12, 0, 0, 0, 23, texts.eraseCentred ? 0 : 1, 0,
-             texts.eraseCentred, 0);
+    ShowText(std::string(texts.eraseBlanks, ' '),
+             {.fore = 12, .row = 23, .column = 1, .centre = texts.eraseCentred});
     state.CursorRow = row;
     state.CursorCol = column;
   }
@@ -229,21 +230,20 @@ void Prompt(const PromptTexts& texts) {
 
 }  // namespace
 
-void LineInput(int maxLength, std::int32_t timeoutSeconds, int echoFore, int echoBack) {
-  WithBannerTrap(kLineInputLocation,
-                 [&] { LineInputSteps(maxLength, timeoutSeconds, echoFore, echoBack); });
+void LineInput(const LineOptions& options) {
+  WithBannerTrap(kLineInputLocation, [&] { LineInputSteps(options); });
 }
 
 void PressEnter() {
   WithBannerTrap(kPressEnterLocation, [] {
-    Prompt({std::string(27, ' ') + "Press <}ENTER}> to Continue", "", 55, 0,
+    Prompt({std::string(27, ' ') + "Press <}ENTER}> to Continue", "", 55, false,
             std::string(27, ' ') + "Press <ENTER> to Continue"});
   });
 }
 
 void PressEnterOrExit() {
   WithBannerTrap(kPressEnterOrExitLocation, [] {
-    Prompt({std::string(20, ' ') + "Press <}ENTER}> to Continue or", "<}E}> to Exit", 65, 1,
+    Prompt({std::string(20, ' ') + "Press <}ENTER}> to Continue or", "<}E}> to Exit", 65, true,
             std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit"});
   });
 }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/text_case.h"
 #include "dropfile/session_info.h"
 #include "framework/error_trap.h"
 #include "framework/session_state.h"
 #include "framework/status_line.h"
 #include "platform/local_screen.h"
 #include "platform/serial_kit.h"
+#include "platform/text_case.h"
 
 namespace aph {
 namespace {
@@ -80,9 +80,9 @@ MarkupPair FindPair(std::string_view text) {
   return {};
 }
 
-std::string CaseOf(std::string_view text, int caseMode) {
-  if (caseMode == 1) return UpperCase(text);
-  if (caseMode == -1) return LowerCase(text);
+std::string CaseOf(std::string_view text, TextCase textCase) {
+  if (textCase == TextCase::kUpper) return UpperCase(text);
+  if (textCase == TextCase::kLower) return LowerCase(text);
   return std::string(text);
 }
 
@@ -91,20 +91,19 @@ std::string CursorSequence(int row, int column) {
          std::to_string(column) + "f";
 }
 
-void ShowTextSteps(std::string_view asked, int fore, int back, int blink, int beep, int row,
-                   int column, int newLine, int centre, int caseMode) {
+void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
   FrameworkState& state = Framework();
   SessionInfo& session = Session();
 
-  int atRow = row != 0 ? row : state.CursorRow;
-  int atColumn = column != 0 ? column : state.CursorCol;
-  const std::string text = CaseOf(asked, caseMode);
-  if (centre == 1) {
+  int atRow = options.row != 0 ? options.row : state.CursorRow;
+  int atColumn = options.column != 0 ? options.column : state.CursorCol;
+  const std::string text = CaseOf(asked, options.textCase);
+  if (options.centre) {
     if (text.size() > kLastColumn) throw Failure{5};
     atColumn = (kLastColumn - static_cast<int>(text.size())) / 2;
   }
 
-  Colour colour = ColourStep(fore, back);
+  Colour colour = ColourStep(options.fore, options.back);
   std::string remote = colour.foreSequence + std::string(colour.backSequence) + text;
   const MarkupPair pair = state.LiteralNext == 0 ? FindPair(text) : MarkupPair{};
   const int plainFore = colour.fore;
@@ -118,14 +117,14 @@ void ShowTextSteps(std::string_view asked, int fore, int back, int blink, int be
     const std::string remoteBefore = before.empty() ? std::string() : plainColour + before;
     const std::string remoteAfter = plainColour + after;
     colour = ColourStep(dimmed ? pair.marker->dimColour : pair.marker->colour, colour.back);
-    if (blink != 0) {
+    if (options.blink) {
       colour.fore += 16;
       colour.foreSequence[2] = '5';
     }
     remote = remoteBefore + colour.foreSequence + std::string(colour.backSequence) + middle +
              std::string(kResetSequence) + remoteAfter;
     plain = before + middle + after;
-  } else if (blink != 0) {
+  } else if (options.blink) {
     // Blinking replaces the brightness digit: colours 8-15 lose their shine.
     colour.fore += 16;
     remote[2] = '5';
@@ -143,7 +142,7 @@ void ShowTextSteps(std::string_view asked, int fore, int back, int blink, int be
   } else {
     sent = shown;
   }
-  if (beep != 0) sent += '\a';
+  if (options.bell) sent += '\a';
   if (session.LocalMode == 0) TheSerialKit().WriteComm(sent);
 
   if (session.LocalDisplayOn == -1) {
@@ -163,13 +162,13 @@ void ShowTextSteps(std::string_view asked, int fore, int back, int blink, int be
     }
   }
 
-  if (newLine != 0) {
+  if (options.lineEnd) {
     NewLines(1);
   } else {
     state.CursorCol =
         static_cast<std::int16_t>(std::min<size_t>(kLastColumn, atColumn + text.size()));
   }
-  if (session.LocalMode == 0 && session.AnsiDetected == -1 && blink != 0) {
+  if (session.LocalMode == 0 && session.AnsiDetected == -1 && options.blink) {
     TheSerialKit().WriteComm(kResetSequence);
   }
   TheLocalScreen().SetColour(15, 0);
@@ -220,11 +219,8 @@ void ClearScreenSteps() {
 
 }  // namespace
 
-void ShowText(std::string_view text, int fore, int back, int blink, int beep, int row, int column,
-              int newLine, int centre, int caseMode) {
-  WithReportTrap(kShowTextLocation, [&] {
-    ShowTextSteps(text, fore, back, blink, beep, row, column, newLine, centre, caseMode);
-  });
+void ShowText(std::string_view text, const ShowOptions& options) {
+  WithReportTrap(kShowTextLocation, [&] { ShowTextSteps(text, options); });
 }
 
 void NewLines(int count) {

@@ -40,13 +40,13 @@ void Goodbye() {
   const std::string& title = Framework().DoorTitle;
   const std::string bbs = Trim(Session().BbsName);
   NewLines(2);
-  ShowText(Margin("Thank YOU FOR USING " + title) + "Thank you for using ^" + title + "^", 14, 0, 0,
-           0, 0, 0, 1, 0, 0);
+  ShowText(Margin("Thank YOU FOR USING " + title) + "Thank you for using ^" + title + "^",
+           {.fore = 14, .lineEnd = true});
   NewLines(1);
   ShowText(
       Margin("PLEASE WAIT WHILE " + bbs + " RELOADS.") + "Please wait while |" + bbs + "| reloads.",
-      11, 0, 0, 0, 0, 0, 0, 0, 0);
-  ShowText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+      {.fore = 11});
+  ShowText(" ", {.fore = 15, .lineEnd = true});
   NewLines(2);
 }
 
@@ -67,9 +67,9 @@ void HangUp() {
 void LogOff() {
   const SessionInfo& session = Session();
   NewLines(1);
-  ShowText("Minutes Used:" + NumberText(session.MinutesUsed), 11, 0, 0, 0, 0, 0, 1, 0, 0);
+  ShowText("Minutes Used:" + NumberText(session.MinutesUsed), {.fore = 11, .lineEnd = true});
   NewLines(1);
-  ShowText("Thanks for calling, " + session.UserFirstName + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0);
+  ShowText("Thanks for calling, " + session.UserFirstName + "!", {.fore = 10, .lineEnd = true});
   if (session.LocalMode == 0) HangUp();
 }
 

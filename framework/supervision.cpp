@@ -33,13 +33,15 @@ void SuperviseSteps(const ClockReading& activityMark) {
   if (state.KeyboardTimeout < kShortestTimeout) state.KeyboardTimeout = kTimeoutWhenTooShort;
   if (idle > state.KeyboardTimeout) {
     NewLines(2);
-    ShowText(TimeoutText(state.KeyboardTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText(TimeoutText(state.KeyboardTimeout),
+             {.fore = 12, .centre = true, .bell = true, .lineEnd = true});
     DelaySeconds(3);
     EndSession("Y");
   }
   if (Session().MinutesLeft < 2) {
     NewLines(1);
-    ShowText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("Sorry, but your time has expired!",
+             {.fore = 12, .centre = true, .bell = true, .lineEnd = true});
     EndSession("Y");
   }
   TheLocalScreen().Locate(state.CursorRow, state.CursorCol);

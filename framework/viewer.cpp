@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/text_file.h"
-#include "dropfile/session_info.h"
 #include "common/text_trim.h"
+#include "dropfile/session_info.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/line_input.h"
@@ -86,18 +86,18 @@ void SendPages(const std::string& path) {
   }
 }
 
-void ViewFileSteps(std::string_view asked, int pauseAtEnd, int screenMode) {
+void ViewFileSteps(std::string_view asked, const ViewOptions& options) {
   const std::string path = Trim(asked);
   if (FileExists(path) == 0) {
     NewLines(1);
-    ShowText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    ShowText("File not found!", {.fore = 12, .centre = true, .bell = true, .lineEnd = true});
     DelaySeconds(2);
     return;
   }
-  if (screenMode == 1) {
+  if (options.clearScreen) {
     ClearScreen();
   } else {
-    ShowText("", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+    ShowText("", {.fore = 15, .row = 1, .column = 1});
   }
   const bool ansi = IsAnsiScreen(path);
   CheckPoint();
@@ -106,13 +106,13 @@ void ViewFileSteps(std::string_view asked, int pauseAtEnd, int screenMode) {
   } else {
     SendPages(path);
   }
-  if (pauseAtEnd == 1) PressEnter();
+  if (options.pauseAtEnd) PressEnter();
 }
 
 }  // namespace
 
-void ViewFile(std::string_view path, int pauseAtEnd, int screenMode) {
-  WithBannerTrap(kViewFileLocation, [&] { ViewFileSteps(path, pauseAtEnd, screenMode); });
+void ViewFile(std::string_view path, const ViewOptions& options) {
+  WithBannerTrap(kViewFileLocation, [&] { ViewFileSteps(path, options); });
 }
 
 }  // namespace aph

@@ -49,7 +49,7 @@ TEST_F(CheckPointTest, StatusTimerFiresEveryThirtySeconds) {
 TEST_F(CheckPointTest, WaitingInputWakesForTheTimer) {
   StartStatusTimer();
   Session().TimeLeftAtEntry = 50;
-  LineInput(0, 40, 10, 0);
+  LineInput({.timeoutSeconds = 40, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "-1");
   EXPECT_EQ(Session().MinutesLeft, 50);
 }
@@ -146,7 +146,7 @@ TEST_F(CheckPointTest, F8SendsTheCallerBackToTheBbs) {
 
 TEST_F(CheckPointTest, F9TurnsTheLocalDisplayOffAndOn) {
   ClearScreen();
-  ShowText("seen", 15, 0, 0, 0, 3, 1, 0, 0, 0);
+  ShowText("seen", {.fore = 15, .row = 3, .column = 1});
   PressLocal(F(9));
   CheckPoint();
   const LocalScreen& screen = TheLocalScreen();
@@ -155,7 +155,7 @@ TEST_F(CheckPointTest, F9TurnsTheLocalDisplayOffAndOn) {
   EXPECT_EQ(screen.RowText(25), std::string(80, ' '));
   EXPECT_FALSE(screen.CursorVisible());
 
-  ShowText("unseen", 15, 0, 0, 0, 4, 1, 0, 0, 0);
+  ShowText("unseen", {.fore = 15, .row = 4, .column = 1});
   EXPECT_EQ(screen.RowText(4), std::string(80, ' '));
   EXPECT_NE(serial_.Sent().find("unseen"), std::string::npos);
 

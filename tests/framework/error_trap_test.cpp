@@ -141,7 +141,7 @@ TEST_F(ErrorTrapTest, LostCallerWhoseDropFileCannotBeWrittenIsReportedOnce) {
   std::filesystem::remove("DOOR.SYS");
   std::filesystem::create_directory("DOOR.SYS");
   serial_.SetCarrierLost();
-  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   const std::string log = ReadFile("LINTEL.ERR");
   EXPECT_EQ(log.substr(0, 35), "Lintel: ERROR #  75  in Line 9909  ");
   EXPECT_EQ(log.find("\r\n"), log.size() - 2);

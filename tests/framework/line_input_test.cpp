@@ -26,7 +26,7 @@ class LineInputTest : public test::DoorSessionTest {
 
   // Shows a prompt at row 5 and forgets what it sent.
   void PromptAt(int column) {
-    ShowText(std::string(column - 1, '.'), 15, 0, 0, 0, 5, 1, 0, 0, 0);
+    ShowText(std::string(column - 1, '.'), {.fore = 15, .row = 5, .column = 1});
     serial_.ClearWrites();
   }
 };
@@ -38,7 +38,7 @@ TEST_P(BackspaceTracking, RubsOutOnBothSidesAndTracksTheColumn) {
   PromptAt(7);
   serial_.QueueInput("abc\bd\r");
   Framework().SuppressNewline = 1;
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "abd");
   EXPECT_EQ(serial_.Writes(), (Writes{"a", "b", "c", "\b \b", "d"}));
   EXPECT_EQ(Framework().CursorRow, 5);
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(LocalDisplay, BackspaceTracking, ::testing::Values(-1, 
 TEST_F(LineInputTest, BackspaceBlanksTheLocalCell) {
   PromptAt(7);
   serial_.QueueInput("abc\bd\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(TheLocalScreen().RowText(5).substr(0, 10), "......abd ");
   EXPECT_EQ(serial_.Writes().back(), "\r\n");
 }
@@ -59,7 +59,7 @@ TEST_F(LineInputTest, BackspaceOnAnEmptyLineDoesNothing) {
   PromptAt(7);
   serial_.QueueInput("\b\b\r");
   Framework().SuppressNewline = 1;
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_TRUE(serial_.Writes().empty());
   EXPECT_EQ(Framework().CursorCol, 7);
 }
@@ -68,7 +68,7 @@ TEST_F(LineInputTest, EchoForAnAnsiCallerIsPlacedAndColoured) {
   Session().AnsiDetected = -1;
   PromptAt(7);
   serial_.QueueInput("a\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(serial_.Writes(), (Writes{"\x1b[5;7f\x1b[1;32;40ma", "\r\n"}));
   EXPECT_EQ(TheLocalScreen().Cell(5, 7).attribute, 10);
 }
@@ -76,7 +76,7 @@ TEST_F(LineInputTest, EchoForAnAnsiCallerIsPlacedAndColoured) {
 TEST_F(LineInputTest, MarkupTypedIsShownAsTyped) {
   PromptAt(1);
   serial_.QueueInput("@x@\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(TheLocalScreen().RowText(5).substr(0, 3), "@x@");
 }
 
@@ -93,7 +93,7 @@ class LineEndings : public LineInputTest, public ::testing::WithParamInterface<E
 TEST_P(LineEndings, EndsTheCallAsTyped) {
   PromptAt(1);
   serial_.QueueInput(GetParam().typed);
-  LineInput(GetParam().maxLength, 0, 10, 0);
+  LineInput({.maxLength = GetParam().maxLength, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, GetParam().result);
   EXPECT_EQ(serial_.Writes(), GetParam().sent);
 }
@@ -146,21 +146,21 @@ TEST_F(LineInputTest, CallersSequenceGoesOnInTheNextCall) {
   PromptAt(1);
   serial_.QueueInput("\x1b");
   TypeLocal("\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   // The door was busy a while; what arrived meanwhile is still the key.
   clock_.Advance(5);
   serial_.QueueInput("[Dx\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "x");
 }
 
 TEST_F(LineInputTest, CallersLoneEscIsGivenUpWhenNothingFollows) {
   PromptAt(1);
   serial_.QueueInput("\x1b");
-  LineInput(0, 2, 10, 0);
+  LineInput({.timeoutSeconds = 2, .echoFore = 10});
   ASSERT_EQ(Framework().LastInput, "-1");
   serial_.QueueInput("[A\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "[A");
   EXPECT_EQ(serial_.Writes(), (Writes{"[", "A", "\r\n"}));
 }
@@ -169,11 +169,11 @@ TEST_F(LineInputTest, SuppressNewlineIsOneShot) {
   PromptAt(1);
   Framework().SuppressNewline = 1;
   serial_.QueueInput("\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().SuppressNewline, 0);
   EXPECT_TRUE(serial_.Writes().empty());
   serial_.QueueInput("\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(serial_.Writes(), (Writes{"\r\n"}));
 }
 
@@ -182,7 +182,7 @@ TEST_F(LineInputTest, WordWrapMovesThePartialWordToTheNextLine) {
   const std::string typed = std::string(70, 'a') + " bbbbbbbb";
   serial_.QueueInput(typed + "more");
   Framework().SuppressNewline = 1;
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, typed);
   const Writes& sent = serial_.Writes();
   ASSERT_EQ(sent.size(), typed.size() + 3);
@@ -200,7 +200,7 @@ TEST_F(LineInputTest, WordWrapMovesThePartialWordToTheNextLine) {
 TEST_F(LineInputTest, LineWithoutBlankKeepsOverwritingColumn80) {
   PromptAt(1);
   serial_.QueueInput(std::string(85, 'a') + "z\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, std::string(85, 'a') + "z");
   EXPECT_EQ(TheLocalScreen().Cell(5, 80).code, 'z');
   EXPECT_EQ(TheLocalScreen().RowText(6), std::string(80, ' '));
@@ -209,7 +209,7 @@ TEST_F(LineInputTest, LineWithoutBlankKeepsOverwritingColumn80) {
 TEST_F(LineInputTest, LineStopsGrowingAtTheLongestText) {
   PromptAt(1);
   serial_.QueueInput(std::string(32770, 'a') + "\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, std::string(32767, 'a'));
   EXPECT_EQ(serial_.Writes().size(), 32767u + 1);
 }
@@ -218,7 +218,7 @@ TEST_F(LineInputTest, SysopKeyWinsOverTheCallersInTheSamePass) {
   PromptAt(1);
   serial_.QueueInput("r");
   TypeLocal("l");
-  LineInput(1, 0, 10, 0);
+  LineInput({.maxLength = 1, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "l");
   EXPECT_EQ(serial_.Unread(), 0u);
 }
@@ -226,7 +226,7 @@ TEST_F(LineInputTest, SysopKeyWinsOverTheCallersInTheSamePass) {
 TEST_F(LineInputTest, SysopTypesIntoTheSameLine) {
   PromptAt(1);
   TypeLocal("ok\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "ok");
   EXPECT_EQ(serial_.Writes(), (Writes{"o", "k", "\r\n"}));
 }
@@ -236,13 +236,13 @@ TEST_F(LineInputTest, SysopEscEndsTheCallOnlyDuringChat) {
   Framework().ChatActive = 1;
   serial_.QueueInput("\x1b");
   TypeLocal("\x1b");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "\x1b");
   EXPECT_TRUE(serial_.Writes().empty());
 
   Framework().ChatActive = 0;
   TypeLocal("\x1bok\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "ok");
 }
 
@@ -252,7 +252,7 @@ TEST_F(LineInputTest, ArrowKeysMoveTimeAndLevel) {
     PressLocal(key);
   }
   TypeLocal("\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Session().TimeAdjust, -10);
   EXPECT_EQ(Session().SecurityLevel, -1);
   EXPECT_EQ(Framework().LastInput, "");
@@ -262,7 +262,7 @@ TEST_F(LineInputTest, HomeShowsTheKeyLegend) {
   PromptAt(1);
   PressLocal(scan::kHome);
   TypeLocal("\r");
-  LineInput(0, 0, 10, 0);
+  LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().StatusHelpShown, 1);
   EXPECT_EQ(TheLocalScreen().RowText(25).substr(0, 14), "  F3=Print[N] ");
 }
@@ -270,7 +270,7 @@ TEST_F(LineInputTest, HomeShowsTheKeyLegend) {
 TEST_F(LineInputTest, TimeoutGivesMinusOneAfterItsSeconds) {
   PromptAt(1);
   const double start = clock_.Now().secondsSinceMidnight;
-  LineInput(0, -5, 10, 0);
+  LineInput({.timeoutSeconds = -5, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "-1");
   EXPECT_GT(clock_.Now().secondsSinceMidnight - start, 5);
   EXPECT_LT(clock_.Now().secondsSinceMidnight - start, 5.1);
@@ -280,14 +280,14 @@ TEST_F(LineInputTest, TimeoutGivesMinusOneAfterItsSeconds) {
 TEST_F(LineInputTest, TimeoutAcrossMidnight) {
   clock_.Set({1996, 3, 5, 86398});
   PromptAt(1);
-  LineInput(0, 5, 10, 0);
+  LineInput({.timeoutSeconds = 5, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "-1");
   EXPECT_NEAR(clock_.Now().secondsSinceMidnight, 3, 0.1);
 }
 
 TEST_F(LineInputTest, PressEnterForAnAnsiCallerLeavesNoTrace) {
   Session().AnsiDetected = -1;
-  ShowText("text", 15, 0, 0, 0, 5, 3, 0, 0, 0);
+  ShowText("text", {.fore = 15, .row = 5, .column = 3});
   serial_.ClearWrites();
   TypeLocal("x");
   PressEnter();
@@ -305,7 +305,7 @@ TEST_F(LineInputTest, PressEnterForAnAnsiCallerLeavesNoTrace) {
 }
 
 TEST_F(LineInputTest, PressEnterWithoutAnsiLeavesThePromptStanding) {
-  ShowText("text", 15, 0, 0, 0, 5, 3, 0, 0, 0);
+  ShowText("text", {.fore = 15, .row = 5, .column = 3});
   serial_.ClearWrites();
   serial_.QueueInput("x");
   PressEnter();
@@ -318,7 +318,7 @@ TEST_F(LineInputTest, PressEnterWithoutAnsiLeavesThePromptStanding) {
 TEST_F(LineInputTest, PressEnterOrExitForAnAnsiCaller) {
   Session().AnsiDetected = -1;
   Session().CallerAnsi = 0;
-  ShowText("", 15, 0, 0, 0, 22, 1, 0, 0, 0);
+  ShowText("", {.fore = 15, .row = 22, .column = 1});
   serial_.ClearWrites();
   serial_.QueueInput("e");
   PressEnterOrExit();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dropfile/session_info.h"
@@ -18,349 +19,102 @@ using Writes = std::vector<std::string>;
 
 class OutputTest : public test::DoorSessionTest {};
 
-struct ShowCase {
-  const char* name;
+// What the caller's terminal understands: AnsiDetected and CallerAnsi.
+struct Caller {
   std::int16_t ansiDetected;
   std::int16_t callerAnsi;
-  std::string text;
-  int fore, back, blink, beep, row, column, newLine, centre, caseMode;
-  Writes sent;
-  int rowAfter;
-  int columnAfter;
 };
+constexpr Caller kColour{-1, -1};
+constexpr Caller kNoColour{-1, 0};
+constexpr Caller kPlain{0, -1};
+
+struct Position {
+  int row;
+  int column;
+};
+
+struct ShowCase {
+  const char* name;
+  Caller caller;
+  std::string text;
+  ShowOptions options;
+  Writes sent;
+  Position after;
+};
+
+// What is asked, then what the caller is sent and the tracked position after.
+ShowCase Case(const char* name, Caller caller, std::string text, ShowOptions options, Writes sent,
+              Position after) {
+  return {name, caller, std::move(text), options, std::move(sent), after};
+}
 
 #define E "\x1b"
 
 const ShowCase kShowCases[] = {
-    {"WorkedExample",
-     -1,
-     -1,
-     "[{A{]dd a quote",
-     10,
-     0,
-     0,
-     0,
-     4,
-     30,
-     1,
-     0,
-     0,
-     {E "[4;30f" E "[1;32;40m[" E "[1;33;40mA" E "[0m" E "[1;32;40m]dd a quote", "\r\n"},
-     5,
-     1},
-    {"WorkedExampleWithoutAnsi",
-     0,
-     -1,
-     "[{A{]dd a quote",
-     10,
-     0,
-     0,
-     0,
-     4,
-     30,
-     1,
-     0,
-     0,
-     {"[A]dd a quote", "\r\n"},
-     5,
-     1},
-    {"WorkedExampleWithoutColour",
-     -1,
-     0,
-     "[{A{]dd a quote",
-     10,
-     0,
-     0,
-     0,
-     4,
-     30,
-     1,
-     0,
-     0,
-     {E "[4;30f[A]dd a quote", "\r\n"},
-     5,
-     1},
-    {"EmptyTextMovesThere",
-     -1,
-     -1,
-     "",
-     15,
-     0,
-     0,
-     0,
-     5,
-     10,
-     0,
-     0,
-     0,
-     {E "[5;10f" E "[1;37;40m"},
-     5,
-     10},
-    {"EmptyTextWithoutColour", -1, 0, "", 15, 0, 0, 0, 5, 10, 0, 0, 0, {E "[5;10f"}, 5, 10},
-    {"AsteriskDimsTheMarkedPart",
-     -1,
-     -1,
-     "*@note@",
-     15,
-     0,
-     0,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[0;36;40mnote" E "[0m" E "[1;37;40m"},
-     1,
-     8},
-    {"LetterBeforeAsteriskKeepsItsColour",
-     -1,
-     -1,
-     "x*@note@",
-     15,
-     0,
-     0,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[1;37;40mx" E "[0;36;40mnote" E "[0m" E "[1;37;40m"},
-     1,
-     9},
-    {"AtComesBeforeTilde",
-     -1,
-     -1,
-     "~a~ and @b@",
-     15,
-     0,
-     0,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[1;37;40m~a~ and " E "[1;36;40mb" E "[0m" E "[1;37;40m"},
-     1,
-     12},
-    {"SingleMarkerIsText",
-     -1,
-     -1,
-     "a}b",
-     15,
-     0,
-     0,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[1;37;40ma}b"},
-     1,
-     4},
-    {"SingleMarkerIsTextWithoutAnsi", 0, -1, "a}b", 15, 0, 0, 0, 1, 1, 0, 0, 0, {"a}b"}, 1, 4},
-    {"ThirdMarkerIsShown", 0, -1, "^a^b^", 15, 0, 0, 0, 1, 1, 0, 0, 0, {"ab^"}, 1, 6},
-    {"ForegroundTooHighIsWhite",
-     -1,
-     -1,
-     "x",
-     16,
-     0,
-     0,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[1;37;40mx"},
-     1,
-     2},
-    {"ForegroundNegativeIsWhite",
-     -1,
-     -1,
-     "x",
-     -1,
-     0,
-     0,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[1;37;40mx"},
-     1,
-     2},
-    {"BackgroundTooHighIsBlack",
-     -1,
-     -1,
-     "x",
-     1,
-     9,
-     0,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[0;34;40mx"},
-     1,
-     2},
-    {"BackgroundKept", -1, -1, "x", 14, 4, 0, 0, 1, 1, 0, 0, 0, {E "[1;1f" E "[1;33;41mx"}, 1, 2},
-    {"CentredThirty",
-     0,
-     -1,
-     std::string(30, 'c'),
-     15,
-     0,
-     0,
-     0,
-     1,
-     0,
-     0,
-     1,
-     0,
-     {std::string(30, 'c')},
-     1,
-     55},
-    {"CentredSeventyNine",
-     -1,
-     0,
-     std::string(79, 'c'),
-     15,
-     0,
-     0,
-     0,
-     1,
-     0,
-     0,
-     1,
-     0,
-     {E "[1;1f" + std::string(79, 'c')},
-     1,
-     80},
-    {"CentredEighty",
-     -1,
-     0,
-     std::string(80, 'c'),
-     15,
-     0,
-     0,
-     0,
-     2,
-     0,
-     0,
-     1,
-     0,
-     {E "[2;1f" + std::string(80, 'c')},
-     2,
-     80},
-    {"RowBelowSessionAreaIsRow23",
-     -1,
-     0,
-     "x",
-     15,
-     0,
-     0,
-     0,
-     30,
-     90,
-     0,
-     0,
-     0,
-     {E "[23;80fx"},
-     23,
-     80},
-    {"FirstOutputUsesRowOne", -1, 0, "x", 15, 0, 0, 0, 0, 0, 0, 0, 0, {E "[1;1fx"}, 1, 2},
-    {"BlinkEndsWithReset",
-     -1,
-     -1,
-     "Hi",
-     12,
-     0,
-     1,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[5;31;40mHi", E "[0m"},
-     1,
-     3},
-    {"BlinkResetAfterLineEnd",
-     -1,
-     -1,
-     "Hi",
-     12,
-     0,
-     1,
-     0,
-     1,
-     1,
-     1,
-     0,
-     0,
-     {E "[1;1f" E "[5;31;40mHi", "\r\n", E "[0m"},
-     2,
-     1},
-    {"BlinkWithoutAnsiSendsNoEscape", 0, -1, "Hi", 12, 0, 1, 0, 1, 1, 0, 0, 0, {"Hi"}, 1, 3},
-    {"BlinkingMarkedPart",
-     -1,
-     -1,
-     "<}ENTER}>",
-     12,
-     0,
-     1,
-     0,
-     1,
-     1,
-     0,
-     0,
-     0,
-     {E "[1;1f" E "[1;31;40m<" E "[5;37;40mENTER" E "[0m" E "[1;31;40m>", E "[0m"},
-     1,
-     10},
-    {"BellInTheSameWrite", 0, -1, "Sorry", 12, 0, 0, 1, 1, 1, 0, 0, 0, {"Sorry\a"}, 1, 6},
-    {"PromptLeavesColumnBehindIt",
-     0,
-     -1,
-     "Enter choice: ",
-     15,
-     0,
-     0,
-     0,
-     8,
-     30,
-     0,
-     0,
-     0,
-     {"Enter choice: "},
-     8,
-     44},
-    {"MarkupCountsInTheColumn",
-     0,
-     -1,
-     "[{A{]dd a quote",
-     10,
-     0,
-     0,
-     0,
-     4,
-     30,
-     0,
-     0,
-     0,
-     {"[A]dd a quote"},
-     4,
-     45},
-    {"UpperCase", 0, -1, "Aphorium v\x84", 15, 0, 0, 0, 1, 1, 0, 0, 1, {"APHORIUM V\x84"}, 1, 12},
-    {"LowerCase", 0, -1, "QUIT", 15, 0, 0, 0, 1, 1, 0, 0, -1, {"quit"}, 1, 5},
+    Case("WorkedExample", kColour, "[{A{]dd a quote",
+         {.fore = 10, .row = 4, .column = 30, .lineEnd = true},
+         {E "[4;30f" E "[1;32;40m[" E "[1;33;40mA" E "[0m" E "[1;32;40m]dd a quote", "\r\n"},
+         {5, 1}),
+    Case("WorkedExampleWithoutAnsi", kPlain, "[{A{]dd a quote",
+         {.fore = 10, .row = 4, .column = 30, .lineEnd = true}, {"[A]dd a quote", "\r\n"}, {5, 1}),
+    Case("WorkedExampleWithoutColour", kNoColour, "[{A{]dd a quote",
+         {.fore = 10, .row = 4, .column = 30, .lineEnd = true}, {E "[4;30f[A]dd a quote", "\r\n"},
+         {5, 1}),
+    Case("EmptyTextMovesThere", kColour, "", {.fore = 15, .row = 5, .column = 10},
+         {E "[5;10f" E "[1;37;40m"}, {5, 10}),
+    Case("EmptyTextWithoutColour", kNoColour, "", {.fore = 15, .row = 5, .column = 10},
+         {E "[5;10f"}, {5, 10}),
+    Case("AsteriskDimsTheMarkedPart", kColour, "*@note@", {.fore = 15, .row = 1, .column = 1},
+         {E "[1;1f" E "[0;36;40mnote" E "[0m" E "[1;37;40m"}, {1, 8}),
+    Case("LetterBeforeAsteriskKeepsItsColour", kColour, "x*@note@",
+         {.fore = 15, .row = 1, .column = 1},
+         {E "[1;1f" E "[1;37;40mx" E "[0;36;40mnote" E "[0m" E "[1;37;40m"}, {1, 9}),
+    Case("AtComesBeforeTilde", kColour, "~a~ and @b@", {.fore = 15, .row = 1, .column = 1},
+         {E "[1;1f" E "[1;37;40m~a~ and " E "[1;36;40mb" E "[0m" E "[1;37;40m"}, {1, 12}),
+    Case("SingleMarkerIsText", kColour, "a}b", {.fore = 15, .row = 1, .column = 1},
+         {E "[1;1f" E "[1;37;40ma}b"}, {1, 4}),
+    Case("SingleMarkerIsTextWithoutAnsi", kPlain, "a}b", {.fore = 15, .row = 1, .column = 1},
+         {"a}b"}, {1, 4}),
+    Case("ThirdMarkerIsShown", kPlain, "^a^b^", {.fore = 15, .row = 1, .column = 1}, {"ab^"},
+         {1, 6}),
+    Case("ForegroundTooHighIsWhite", kColour, "x", {.fore = 16, .row = 1, .column = 1},
+         {E "[1;1f" E "[1;37;40mx"}, {1, 2}),
+    Case("ForegroundNegativeIsWhite", kColour, "x", {.fore = -1, .row = 1, .column = 1},
+         {E "[1;1f" E "[1;37;40mx"}, {1, 2}),
+    Case("BackgroundTooHighIsBlack", kColour, "x", {.fore = 1, .back = 9, .row = 1, .column = 1},
+         {E "[1;1f" E "[0;34;40mx"}, {1, 2}),
+    Case("BackgroundKept", kColour, "x", {.fore = 14, .back = 4, .row = 1, .column = 1},
+         {E "[1;1f" E "[1;33;41mx"}, {1, 2}),
+    Case("CentredThirty", kPlain, std::string(30, 'c'), {.fore = 15, .row = 1, .centre = true},
+         {std::string(30, 'c')}, {1, 55}),
+    Case("CentredSeventyNine", kNoColour, std::string(79, 'c'),
+         {.fore = 15, .row = 1, .centre = true}, {E "[1;1f" + std::string(79, 'c')}, {1, 80}),
+    Case("CentredEighty", kNoColour, std::string(80, 'c'), {.fore = 15, .row = 2, .centre = true},
+         {E "[2;1f" + std::string(80, 'c')}, {2, 80}),
+    Case("RowBelowSessionAreaIsRow23", kNoColour, "x", {.fore = 15, .row = 30, .column = 90},
+         {E "[23;80fx"}, {23, 80}),
+    Case("FirstOutputUsesRowOne", kNoColour, "x", {.fore = 15}, {E "[1;1fx"}, {1, 2}),
+    Case("BlinkEndsWithReset", kColour, "Hi", {.fore = 12, .row = 1, .column = 1, .blink = true},
+         {E "[1;1f" E "[5;31;40mHi", E "[0m"}, {1, 3}),
+    Case("BlinkResetAfterLineEnd", kColour, "Hi",
+         {.fore = 12, .row = 1, .column = 1, .blink = true, .lineEnd = true},
+         {E "[1;1f" E "[5;31;40mHi", "\r\n", E "[0m"}, {2, 1}),
+    Case("BlinkWithoutAnsiSendsNoEscape", kPlain, "Hi",
+         {.fore = 12, .row = 1, .column = 1, .blink = true}, {"Hi"}, {1, 3}),
+    Case("BlinkingMarkedPart", kColour, "<}ENTER}>",
+         {.fore = 12, .row = 1, .column = 1, .blink = true},
+         {E "[1;1f" E "[1;31;40m<" E "[5;37;40mENTER" E "[0m" E "[1;31;40m>", E "[0m"}, {1, 10}),
+    Case("BellInTheSameWrite", kPlain, "Sorry", {.fore = 12, .row = 1, .column = 1, .bell = true},
+         {"Sorry\a"}, {1, 6}),
+    Case("PromptLeavesColumnBehindIt", kPlain,
+         "Enter choice: ", {.fore = 15, .row = 8, .column = 30}, {"Enter choice: "}, {8, 44}),
+    Case("MarkupCountsInTheColumn", kPlain, "[{A{]dd a quote", {.fore = 10, .row = 4, .column = 30},
+         {"[A]dd a quote"}, {4, 45}),
+    Case("UpperCase", kPlain, "Aphorium v\x84",
+         {.fore = 15, .row = 1, .column = 1, .textCase = TextCase::kUpper}, {"APHORIUM V\x84"},
+         {1, 12}),
+    Case("LowerCase", kPlain, "QUIT",
+         {.fore = 15, .row = 1, .column = 1, .textCase = TextCase::kLower}, {"quit"}, {1, 5}),
 };
 
 #undef E
@@ -369,19 +123,18 @@ class ShowTextCases : public OutputTest, public ::testing::WithParamInterface<Sh
 
 TEST_P(ShowTextCases, SendsOneWriteAndTracksThePosition) {
   const ShowCase& c = GetParam();
-  Session().AnsiDetected = c.ansiDetected;
-  Session().CallerAnsi = c.callerAnsi;
-  ShowText(c.text, c.fore, c.back, c.blink, c.beep, c.row, c.column, c.newLine, c.centre,
-           c.caseMode);
+  Session().AnsiDetected = c.caller.ansiDetected;
+  Session().CallerAnsi = c.caller.callerAnsi;
+  ShowText(c.text, c.options);
   EXPECT_EQ(serial_.Writes(), c.sent);
-  EXPECT_EQ(Framework().CursorRow, c.rowAfter);
-  EXPECT_EQ(Framework().CursorCol, c.columnAfter);
+  EXPECT_EQ(Framework().CursorRow, c.after.row);
+  EXPECT_EQ(Framework().CursorCol, c.after.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShowTextCases, ::testing::ValuesIn(kShowCases), test::CaseName());
 
 TEST_F(OutputTest, WorkedExampleOnTheLocalScreen) {
-  ShowText("[{A{]dd a quote", 10, 0, 0, 0, 4, 30, 1, 0, 0);
+  ShowText("[{A{]dd a quote", {.fore = 10, .row = 4, .column = 30, .lineEnd = true});
   const LocalScreen& screen = TheLocalScreen();
   EXPECT_EQ(screen.RowText(4).substr(29, 13), "[A]dd a quote");
   EXPECT_EQ(screen.Cell(4, 30).attribute, 10);
@@ -392,7 +145,7 @@ TEST_F(OutputTest, WorkedExampleOnTheLocalScreen) {
 }
 
 TEST_F(OutputTest, LocalScreenNeverGetsEscapesOrBell) {
-  ShowText("Hi", 12, 4, 1, 1, 2, 5, 0, 0, 0);
+  ShowText("Hi", {.fore = 12, .back = 4, .row = 2, .column = 5, .blink = true, .bell = true});
   const LocalScreen& screen = TheLocalScreen();
   EXPECT_EQ(screen.RowText(2).substr(0, 8), "    Hi  ");
   EXPECT_EQ(screen.Cell(2, 5).attribute, 0x80 | 0x40 | 12);
@@ -401,7 +154,7 @@ TEST_F(OutputTest, LocalScreenNeverGetsEscapesOrBell) {
 
 TEST_F(OutputTest, CallerWithoutColourIsWhiteOnBlackLocallyToo) {
   Session().CallerAnsi = 0;
-  ShowText("*@note@", 10, 3, 0, 0, 1, 1, 0, 0, 0);
+  ShowText("*@note@", {.fore = 10, .back = 3, .row = 1, .column = 1});
   EXPECT_EQ(TheLocalScreen().Cell(1, 1).attribute, 15);
   EXPECT_EQ(TheLocalScreen().RowText(1).substr(0, 4), "note");
 }
@@ -409,15 +162,15 @@ TEST_F(OutputTest, CallerWithoutColourIsWhiteOnBlackLocallyToo) {
 TEST_F(OutputTest, LiteralNextLastsOneCall) {
   Session().AnsiDetected = 0;
   Framework().LiteralNext = 1;
-  ShowText("^hi^", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+  ShowText("^hi^", {.fore = 15, .row = 1, .column = 1});
   EXPECT_EQ(Framework().LiteralNext, 0);
-  ShowText("^hi^", 15, 0, 0, 0, 2, 1, 0, 0, 0);
+  ShowText("^hi^", {.fore = 15, .row = 2, .column = 1});
   EXPECT_EQ(serial_.Writes(), (Writes{"^hi^", "hi"}));
 }
 
 TEST_F(OutputTest, LocalSessionSendsNothing) {
   Session().LocalMode = 1;
-  ShowText("x", 15, 0, 0, 1, 1, 1, 1, 0, 0);
+  ShowText("x", {.fore = 15, .row = 1, .column = 1, .bell = true, .lineEnd = true});
   NewLines(2);
   ClearScreen();
   EXPECT_TRUE(serial_.Writes().empty());
@@ -426,19 +179,19 @@ TEST_F(OutputTest, LocalSessionSendsNothing) {
 
 TEST_F(OutputTest, LocalDisplayOffLeavesTheScreenAlone) {
   Session().LocalDisplayOn = 0;
-  ShowText("hidden", 15, 0, 0, 0, 3, 3, 0, 0, 0);
+  ShowText("hidden", {.fore = 15, .row = 3, .column = 3});
   EXPECT_EQ(TheLocalScreen().RowText(3), std::string(80, ' '));
   EXPECT_EQ(serial_.Writes().size(), 1u);
 }
 
 TEST_F(OutputTest, CentredTextOverEightyEndsTheProgram) {
-  EXPECT_THROW(ShowText(std::string(81, 'c'), 15, 0, 0, 0, 1, 0, 0, 1, 0), ProgramEnd);
+  EXPECT_THROW(ShowText(std::string(81, 'c'), {.fore = 15, .row = 1, .centre = true}), ProgramEnd);
   EXPECT_EQ(ReadFile("LINTEL.ERR").substr(0, 36), "Lintel: ERROR #  5  in Line 4444  ON");
   EXPECT_TRUE(serial_.Writes().empty());
 }
 
 TEST_F(OutputTest, NewLineAtRow23SendsTwoLineEnds) {
-  ShowText("bottom", 15, 0, 0, 0, 23, 1, 0, 0, 0);
+  ShowText("bottom", {.fore = 15, .row = 23, .column = 1});
   serial_.ClearWrites();
   NewLines(1);
   EXPECT_EQ(serial_.Writes(), (Writes{"\r\n", "\r\n"}));
@@ -447,7 +200,7 @@ TEST_F(OutputTest, NewLineAtRow23SendsTwoLineEnds) {
 }
 
 TEST_F(OutputTest, NewLinesCountsAndIgnoresBelowOne) {
-  ShowText("top", 15, 0, 0, 0, 1, 5, 0, 0, 0);
+  ShowText("top", {.fore = 15, .row = 1, .column = 5});
   serial_.ClearWrites();
   NewLines(0);
   NewLines(-3);
@@ -460,8 +213,8 @@ TEST_F(OutputTest, NewLinesCountsAndIgnoresBelowOne) {
 
 TEST_F(OutputTest, LocalLineEndAtRow23ScrollsTheSessionRowsOnly) {
   ClearScreen();
-  ShowText("first", 15, 0, 0, 0, 1, 1, 0, 0, 0);
-  ShowText("last", 15, 0, 0, 0, 23, 1, 1, 0, 0);
+  ShowText("first", {.fore = 15, .row = 1, .column = 1});
+  ShowText("last", {.fore = 15, .row = 23, .column = 1, .lineEnd = true});
   const LocalScreen& screen = TheLocalScreen();
   EXPECT_EQ(screen.RowText(22).substr(0, 4), "last");
   EXPECT_EQ(screen.RowText(1).substr(0, 5), "     ");
@@ -480,7 +233,7 @@ class ClearScreenCases : public OutputTest, public ::testing::WithParamInterface
 TEST_P(ClearScreenCases, ClearsTheCallersScreen) {
   Session().AnsiDetected = GetParam().ansiDetected;
   Session().LocalMode = GetParam().localMode;
-  ShowText("x", 15, 0, 0, 0, 9, 9, 0, 0, 0);
+  ShowText("x", {.fore = 15, .row = 9, .column = 9});
   serial_.ClearWrites();
   ClearScreen();
   EXPECT_EQ(serial_.Writes(), GetParam().sent);

@@ -41,7 +41,7 @@ TEST_P(KeyboardTimeouts, IdleCallerIsWarnedAndSentBack) {
   StartDoorSession();
   Framework().KeyboardTimeout = GetParam().timeout;
   const double start = Seconds();
-  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   EXPECT_EQ(Framework().KeyboardTimeout, GetParam().corrected);
   const std::vector<std::string>& sent = serial_.Writes();
   ASSERT_GE(sent.size(), 5u);
@@ -67,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SupervisionTest, KeyboardTimeoutIsCentredForTheCaller) {
   Session().AnsiDetected = -1;
-  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   EXPECT_TRUE(Sent("\x1b[2;19f\x1b[1;31;40mKeyboard timeout after 8.33 minutes . . .\a"))
       << serial_.Sent();
 }
 
 TEST_F(SupervisionTest, KeyboardTimeoutAcrossMidnight) {
   clock_.Set({1996, 3, 5, 86300});
-  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   EXPECT_NEAR(Seconds(), 400 + 3, 0.2);
 }
 
@@ -107,7 +107,7 @@ class ClockSteppedBack : public SupervisionTest, public ::testing::WithParamInte
 TEST_P(ClockSteppedBack, IsNoTimeAtAPrompt) {
   clock_.Set(GetParam().promptAt);
   const ClockSteppingKeyboard keyboard(clock_, 0.5);
-  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   EXPECT_TRUE(Sent("Keyboard timeout after 8.33 minutes"));
   // The 500 seconds count from the prompt's start, then the 3-second pause.
   EXPECT_EQ(clock_.Now().day, GetParam().promptAt.day);
@@ -121,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockSteppedBack,
 
 TEST_F(SupervisionTest, EveryKeyGrantsTheFullKeyboardTimeAgain) {
   serial_.QueueInput("a");
-  LineInput(1, 0, 10, 0);
+  LineInput({.maxLength = 1, .echoFore = 10});
   clock_.Advance(499);
   serial_.QueueInput("b");
-  LineInput(1, 0, 10, 0);
+  LineInput({.maxLength = 1, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "b");
 }
 
@@ -132,7 +132,7 @@ TEST_F(SupervisionTest, CallerWithTimeLeftIsNotTimedOutWhenTheDisplayStartsOff) 
   StartDoorSession({{6, "N"}});
   ASSERT_EQ(Session().LocalDisplayOn, 0);
   serial_.QueueInput("x");
-  LineInput(1, 0, 10, 0);
+  LineInput({.maxLength = 1, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "x");
   EXPECT_EQ(Session().MinutesLeft, 45);
 }
@@ -141,7 +141,7 @@ TEST_F(SupervisionTest, TimeLimitEndsTheSessionWhenOneMinuteIsLeft) {
   StartDoorSession({{19, "10"}});
   Framework().KeyboardTimeout = 3000;
   const double start = Seconds();
-  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   EXPECT_EQ(Session().MinutesLeft, 1);
   EXPECT_TRUE(Sent("Sorry, but your time has expired!\a"));
   EXPECT_TRUE(Sent("Thank you for using"));
@@ -153,7 +153,7 @@ TEST_F(SupervisionTest, CarrierLossEndsSilentlyAndWritesTheDropFileBack) {
   StartDoorSession();
   Session().SecurityLevel = 250;
   serial_.SetCarrierLost();
-  EXPECT_THROW(LineInput(0, 0, 10, 0), ProgramEnd);
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   EXPECT_EQ(LineOf(ReadFile("DOOR.SYS"), 15), "250");
   EXPECT_EQ(serial_.Writes(), std::vector<std::string>{"\f"});
   EXPECT_EQ(TheLocalScreen().RowText(10).substr(19, 34), "Carrier lost ... Loading Test BBS ");
@@ -167,7 +167,7 @@ TEST_F(SupervisionTest, LocalSessionIgnoresTheLine) {
   ASSERT_EQ(Session().LocalMode, 1);
   serial_.SetCarrierLost();
   TypeLocal("q");
-  LineInput(1, 0, 10, 0);
+  LineInput({.maxLength = 1, .echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "q");
 }
 
@@ -178,7 +178,7 @@ TEST_F(SupervisionTest, EndSignalEndsTheSessionAsCarrierLossDoes) {
         Session().SecurityLevel = 251;
         std::raise(SIGTERM);
         try {
-          LineInput(0, 0, 10, 0);
+          LineInput({.echoFore = 10});
         } catch (const ProgramEnd&) {
           std::exit(LineOf(ReadFile("DOOR.SYS"), 15) == "251" ? 0 : 1);
         }

@@ -51,7 +51,7 @@ class ViewerTest : public test::DoorSessionTest {
 TEST_F(ViewerTest, PagesOf21LinesWithPromptsBetween) {
   WriteFile("QUOTES", Lines(1, 45));
   serial_.QueueInput("\r\r\r");
-  ViewFile("QUOTES.", 1, 0);
+  ViewFile("QUOTES.", {.pauseAtEnd = true});
   // The prompt's line end falls on row 23, which sends it twice.
   Writes expected = {kHome};
   Append(expected, Sent(1, 21));
@@ -66,7 +66,7 @@ TEST_F(ViewerTest, PagesOf21LinesWithPromptsBetween) {
 TEST_F(ViewerTest, ExitAtThePromptGoesToTheEndPrompt) {
   WriteFile("QUOTES", Lines(1, 45));
   serial_.QueueInput("e\r");
-  ViewFile("QUOTES", 1, 0);
+  ViewFile("QUOTES", {.pauseAtEnd = true});
   Writes expected = {kHome};
   Append(expected, Sent(1, 21));
   Append(expected,
@@ -77,7 +77,7 @@ TEST_F(ViewerTest, ExitAtThePromptGoesToTheEndPrompt) {
 TEST_F(ViewerTest, ExactlyOnePageEndsOnAnEmptyPage) {
   WriteFile("QUOTES", Lines(1, 21));
   serial_.QueueInput("\r\r");
-  ViewFile("QUOTES", 1, 0);
+  ViewFile("QUOTES", {.pauseAtEnd = true});
   Writes expected = {kHome};
   Append(expected, Sent(1, 21));
   Append(expected, {"\r\n", kContinueOrExit, "\r\n", "\r\n", "\f", "\r\n", kContinue, "\r\n"});
@@ -87,21 +87,21 @@ TEST_F(ViewerTest, ExactlyOnePageEndsOnAnEmptyPage) {
 TEST_F(ViewerTest, AnsiCallerGetsTheHomePositionFirst) {
   Session().AnsiDetected = -1;
   WriteFile("QUOTES", Lines(1, 2));
-  ViewFile("QUOTES", 0, 0);
+  ViewFile("QUOTES");
   EXPECT_EQ(serial_.Writes(), (Writes{"\x1b[1;1f\x1b[1;37;40m", Sent(1, 1)[0], Sent(2, 2)[0]}));
   EXPECT_EQ(Framework().CursorRow, 3);
   EXPECT_EQ(Framework().CursorCol, 1);
 }
 
-TEST_F(ViewerTest, ScreenModeOneClearsFirst) {
+TEST_F(ViewerTest, ClearsTheScreenFirstWhenAsked) {
   WriteFile("QUOTES", Lines(1, 1));
-  ViewFile("QUOTES", 0, 1);
+  ViewFile("QUOTES", {.clearScreen = true});
   EXPECT_EQ(serial_.Writes(), (Writes{"\f", Sent(1, 1)[0]}));
 }
 
 TEST_F(ViewerTest, LinesReachTheLocalConsole) {
   WriteFile("QUOTES", Lines(1, 2));
-  ViewFile("QUOTES", 0, 1);
+  ViewFile("QUOTES", {.clearScreen = true});
   EXPECT_EQ(TheLocalScreen().RowText(1).substr(0, 7), "Line 1 ");
   EXPECT_EQ(TheLocalScreen().RowText(2).substr(0, 7), "Line 2 ");
 }
@@ -109,14 +109,14 @@ TEST_F(ViewerTest, LinesReachTheLocalConsole) {
 TEST_F(ViewerTest, DisplayOffStillSendsEveryLine) {
   Session().LocalDisplayOn = 0;
   WriteFile("QUOTES", Lines(1, 2));
-  ViewFile("QUOTES", 0, 0);
+  ViewFile("QUOTES");
   EXPECT_EQ(serial_.Writes(), (Writes{kHome, Sent(1, 1)[0], Sent(2, 2)[0]}));
   EXPECT_EQ(TheLocalScreen().RowText(1), std::string(80, ' '));
 }
 
 TEST_F(ViewerTest, AnsiScreenGoesAsOneBlock) {
   WriteFile("SCREEN.ANS", "\x1b[2J\r\n\x1b[s\x1b[5;5HHi\r\n\x1b[u" + Lines(1, 30));
-  ViewFile("SCREEN.ANS", 0, 0);
+  ViewFile("SCREEN.ANS");
   std::string joined = "\x1b[2J\x1b[s\x1b[5;5HHi\x1b[u";
   for (int n = 1; n <= 30; ++n) joined += "Line " + std::to_string(n);
   EXPECT_EQ(serial_.Writes(), (Writes{kHome, joined + '\0'}));
@@ -126,7 +126,7 @@ TEST_F(ViewerTest, AnsiScreenGoesAsOneBlock) {
 
 TEST_F(ViewerTest, SaveCursorAfterTheThirdLineIsPlainText) {
   WriteFile("QUOTES", Lines(1, 3) + "\x1b[s\r\n");
-  ViewFile("QUOTES", 0, 0);
+  ViewFile("QUOTES");
   EXPECT_EQ(serial_.Writes().size(), 5u);
 }
 
@@ -135,7 +135,7 @@ TEST_F(ViewerTest, HugeAnsiScreenGoesInBoundedBlocks) {
   std::string file = "\x1b[s\r\n";
   for (int n = 0; n < 100; ++n) file += line + "\r\n";
   WriteFile("BIG.ANS", file);
-  ViewFile("BIG.ANS", 0, 0);
+  ViewFile("BIG.ANS");
   std::string joined = "\x1b[s";
   for (int n = 0; n < 100; ++n) joined += line;
   EXPECT_EQ(serial_.Sent(), joined + '\0');
@@ -145,13 +145,13 @@ TEST_F(ViewerTest, HugeAnsiScreenGoesInBoundedBlocks) {
 TEST_F(ViewerTest, EmptyFileStillPausesAtTheEnd) {
   WriteFile("QUOTES", "");
   serial_.QueueInput("\r");
-  ViewFile("QUOTES", 1, 0);
+  ViewFile("QUOTES", {.pauseAtEnd = true});
   EXPECT_EQ(serial_.Writes(), (Writes{kHome, "\r\n", kContinue, "\r\n"}));
 }
 
 TEST_F(ViewerTest, MissingFileIsCentredInRedWithABell) {
   const double start = clock_.Now().secondsSinceMidnight;
-  ViewFile("  QUOTES  ", 1, 0);
+  ViewFile("  QUOTES  ", {.pauseAtEnd = true});
   EXPECT_EQ(serial_.Writes(), (Writes{"\r\n", "File not found!\a", "\r\n"}));
   EXPECT_EQ(TheLocalScreen().RowText(1).substr(31, 15), "File not found!");
   EXPECT_EQ(TheLocalScreen().Cell(1, 32).attribute, 12);
@@ -161,7 +161,7 @@ TEST_F(ViewerTest, MissingFileIsCentredInRedWithABell) {
 
 TEST_F(ViewerTest, PathWithBlanksIsFound) {
   WriteFile("QUOTES", Lines(1, 1));
-  ViewFile("  QUOTES  ", 0, 0);
+  ViewFile("  QUOTES  ");
   EXPECT_EQ(serial_.Writes(), (Writes{kHome, Sent(1, 1)[0]}));
 }
 
