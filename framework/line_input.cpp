@@ -140,8 +140,13 @@ void LineInputSteps(const LineOptions& options) {
   state.LastInput.clear();
   ClockReading activityMark = Now();
   const ClockReading callStart = activityMark;
+  unsigned takeovers = state.SysopTakeovers;
   for (;;) {
     CheckPoint();
+    if (state.SysopTakeovers != takeovers) {
+      takeovers = state.SysopTakeovers;
+      activityMark = Now();
+    }
     if (session.LocalMode == 0 && line.CarrierLost()) CarrierLostExit();
     Supervise(activityMark);
 

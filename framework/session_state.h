@@ -49,6 +49,9 @@ struct FrameworkState {
   // a key whose handler is still running waits here until it returns.
   std::deque<LocalKey> TrappedKeys;
   unsigned RunningHandlers = 0;  // one bit per trapped key
+  // Counts the chats and shells that have ended: an input that waited across
+  // one starts its keyboard time anew, as the caller did nothing meanwhile.
+  unsigned SysopTakeovers = 0;
   // A key sequence from the caller still arriving.
   CallerKeys CallerInput;
   // The failure the error trap is handling; session end logs it.
