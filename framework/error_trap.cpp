@@ -92,13 +92,17 @@ void ErrorReport(int errNum, int errLine) {
   PauseOrKey(2);
   screen.Beep();
 
+  LogToLintel(Failure{errNum, errLine, detail}, " in Line");
+  EndProgram();
+}
+
+void LogToLintel(const Failure& failure, std::string_view lineWords) {
   const ClockReading now = TheClock().Now();
   TextWriter log("LINTEL.ERR", OpenMode::Append);
-  log.WriteLine("Lintel: ERROR # " + PrintedNumber(errNum) + " in Line" + PrintedNumber(errLine) +
-                " ON " + DateText(now) + " AT " + TimeText(now) +
-                (detail.empty() ? "" : " - " + detail));
+  log.WriteLine("Lintel: ERROR # " + PrintedNumber(failure.number) + std::string(lineWords) +
+                PrintedNumber(failure.line) + " ON " + DateText(now) + " AT " + TimeText(now) +
+                (failure.detail.empty() ? "" : " - " + failure.detail));
   log.Close();
-  EndProgram();
 }
 
 void BannerTrap(const Failure& failure, int location) {

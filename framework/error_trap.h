@@ -18,6 +18,11 @@ bool HandlingFailure();
 // the BBS wrote it.
 [[noreturn]] void ErrorReport(int errNum, int errLine);
 
+// Appends a line to LINTEL.ERR for `failure`: "Lintel: ERROR # ", its number,
+// `lineWords` (" in Line" in the report, " AT LINE " at a session's end), its
+// location, the date and time, and what failed when it is known.
+void LogToLintel(const Failure& failure, std::string_view lineWords);
+
 // The framework core's trap: the big ERROR! banner, a pause, then ErrorReport.
 // `location` stands in when the failure carries none.
 [[noreturn]] void BannerTrap(const Failure& failure, int location);

@@ -4,20 +4,17 @@
 #include <string>
 
 #include "common/print_forms.h"
-#include "platform/text_case.h"
-#include "common/text_file.h"
-#include "common/time_forms.h"
+#include "common/text_trim.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
-#include "common/text_trim.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/local_helpers.h"
 #include "framework/output.h"
 #include "framework/session_state.h"
-#include "platform/clock.h"
 #include "platform/local_console.h"
 #include "platform/serial_kit.h"
+#include "platform/text_case.h"
 
 namespace aph {
 namespace {
@@ -73,14 +70,6 @@ void LogOff() {
   if (session.LocalMode == 0) HangUp();
 }
 
-void LogPendingFailure(const Failure& failure) {
-  const ClockReading now = TheClock().Now();
-  TextWriter log("LINTEL.ERR", OpenMode::Append);
-  log.WriteLine("Lintel: ERROR # " + PrintedNumber(failure.number) + " AT LINE " +
-                PrintedNumber(failure.line) + " ON " + DateText(now) + " AT " + TimeText(now));
-  log.Close();
-}
-
 }  // namespace
 
 void EndSession(std::string_view endMode) {
@@ -92,7 +81,7 @@ void EndSession(std::string_view endMode) {
     if (mode == "G") session.HangUpAtExit = 1;
     WithReportTrap(kEndSessionLocation, WriteDropFile);
     if (session.HangUpAtExit == 1) LogOff();
-    if (HandlingFailure()) LogPendingFailure(*Framework().PendingFailure);
+    if (HandlingFailure()) LogToLintel(*Framework().PendingFailure, " AT LINE ");
     CloseDoorFiles();
   } catch (const Failure& failure) {
     BannerTrap(failure, kEndSessionLocation);
