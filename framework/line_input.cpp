@@ -9,7 +9,7 @@
 #include "dropfile/text_to_number.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
-#include "framework/local_helpers.h"
+#include "framework/local_backspace.h"
 #include "framework/output.h"
 #include "framework/session_state.h"
 #include "framework/status_line.h"

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "common/text_file.h"
+#include "common/text_trim.h"
 #include "common/time_forms.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
-#include "common/text_trim.h"
+#include "framework/big_text.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
-#include "framework/local_helpers.h"
 #include "framework/output.h"
+#include "framework/pauses.h"
 #include "framework/session_end.h"
 #include "framework/session_state.h"
 #include "platform/clock.h"

@@ -1,0 +1,62 @@
+#include "framework/pauses.h"
+
+#include <cmath>
+#include <deque>
+
+#include "framework/check_point.h"
+#include "platform/clock.h"
+#include "platform/end_signals.h"
+#include "platform/input_wait.h"
+#include "platform/local_console.h"
+#include "platform/local_keyboard.h"
+
+namespace aph {
+namespace {
+
+constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+constexpr int kCountedTicksPerSecond = 18;
+// A sleep lands just past the tick it waits for, never just before it.
+constexpr double kPastTick = 1e-6;
+
+double SecondsToNextTick(const ClockReading& now) {
+  const double next =
+      (std::floor(now.secondsSinceMidnight * kTicksPerSecond) + 1) / kTicksPerSecond;
+  return next - now.secondsSinceMidnight + kPastTick;
+}
+
+int LowTickByte(const ClockReading& reading) { return BiosTicks(reading) & 0xFF; }
+
+}  // namespace
+
+void DelaySeconds(int seconds) {
+  if (seconds <= 0) return;
+  RenderLocalScreen();
+  Clock& clock = TheClock();
+  for (int tick = 0; tick < seconds * kCountedTicksPerSecond; ++tick) {
+    // The end a signal asks for is served at the next check point.
+    if (EndSignalled()) return;
+    const int start = LowTickByte(clock.Now());
+    for (ClockReading now = clock.Now(); LowTickByte(now) == start; now = clock.Now()) {
+      clock.Sleep(SecondsToNextTick(now));
+    }
+  }
+}
+
+void PauseOrKey(double seconds) {
+  std::deque<LocalKey>& keys = TheKeyboard().Buffer();
+  const ClockReading start = TheClock().Now();
+  for (;;) {
+    CheckPoint();
+    // An end asked for by a signal that no check point serves yet cuts the
+    // pause short: the program is on its way out.
+    if (!keys.empty() || EndSignalled()) {
+      if (!keys.empty()) keys.pop_front();
+      return;
+    }
+    const double elapsed = SecondsSince(start);
+    if (elapsed >= seconds) return;
+    WaitForKey(seconds - elapsed);
+  }
+}
+
+}  // namespace aph
