@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/text_file.h"
+#include "common/text_trim.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
-#include "common/text_trim.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
 

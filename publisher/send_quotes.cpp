@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "common/append_whole.h"
-#include "platform/text_case.h"
 #include "common/text_file.h"
 #include "common/time_forms.h"
 #include "platform/commands.h"
 #include "platform/console.h"
+#include "platform/text_case.h"
 #include "publisher/sagepick.h"
 
 namespace aph {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text_trim.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
-#include "common/text_trim.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
