@@ -1,8 +1,7 @@
 #include "framework/caller_keys.h"
 
 #include <limits>
-
-#include "platform/key_decoder.h"
+#include <string_view>
 
 namespace aph {
 namespace {
@@ -18,8 +17,13 @@ constexpr double kGiveUpSeconds = 0.5;
 }  // namespace
 
 unsigned char CallerKeys::Take(unsigned char byte) {
+  const char c = static_cast<char>(byte);
+  if (overlong_.Inside() && overlong_.Swallow(std::string_view(&c, 1)) == 1) {
+    lastByte_ = TheClock().Now();
+    return 0;
+  }
   if (held_.empty() && byte != kEscape) return byte == kDelete ? kBackspace : byte;
-  held_ += static_cast<char>(byte);
+  held_ += c;
   lastByte_ = TheClock().Now();
   const EscapeMatch match = MatchEscape(held_);
   switch (match.kind) {
@@ -27,6 +31,10 @@ unsigned char CallerKeys::Take(unsigned char byte) {
       return 0;
     case EscapeMatch::Kind::kWhole:
       held_.clear();
+      return 0;
+    case EscapeMatch::Kind::kOverlong:
+      held_.clear();
+      overlong_.Begin();
       return 0;
     case EscapeMatch::Kind::kBroken:
     case EscapeMatch::Kind::kNone:
@@ -40,11 +48,13 @@ unsigned char CallerKeys::Take(unsigned char byte) {
 }
 
 void CallerKeys::Quiet() {
-  if (!held_.empty() && SecondsToGiveUp() <= 0) held_.clear();
+  if (SecondsToGiveUp() > 0) return;
+  held_.clear();
+  overlong_.GiveUp();
 }
 
 double CallerKeys::SecondsToGiveUp() const {
-  if (held_.empty()) return std::numeric_limits<double>::infinity();
+  if (held_.empty() && !overlong_.Inside()) return std::numeric_limits<double>::infinity();
   return kGiveUpSeconds - SecondsSince(lastByte_);
 }
 

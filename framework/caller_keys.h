@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/key_decoder.h"
 
 namespace aph {
 
@@ -25,6 +26,7 @@ class CallerKeys {
 
  private:
   std::string held_;
+  OverlongRest overlong_;
   ClockReading lastByte_;
 };
 

@@ -84,6 +84,8 @@ LocalKey Character(unsigned char c) {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
+bool IsParameter(char c) { return c >= 0x20 && c <= 0x3f; }
+
 bool IsFinal(char c) { return c >= 0x40 && c <= 0x7e; }
 
 EscapeMatch Whole(std::string_view bytes, std::size_t length) {
@@ -103,10 +105,10 @@ EscapeMatch MatchEscape(std::string_view bytes) {
     if (bytes.size() < 3) return {};
     if (bytes[2] == '[') return bytes.size() < 4 ? EscapeMatch{} : Whole(bytes, 4);
     std::size_t end = 2;
-    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3f) ++end;
+    while (end < bytes.size() && IsParameter(bytes[end])) ++end;
     if (end == bytes.size()) {
       if (bytes.size() <= kLongestSequence) return {};
-      return {Kind::kBroken, bytes.size()};
+      return {Kind::kOverlong, bytes.size()};
     }
     if (!IsFinal(bytes[end])) return {Kind::kBroken, end};
     return Whole(bytes, end + 1);
@@ -116,6 +118,16 @@ EscapeMatch MatchEscape(std::string_view bytes) {
     if (IsFinal(bytes[2])) return Whole(bytes, 3);
   }
   return {Kind::kNone, 1};
+}
+
+std::size_t OverlongRest::Swallow(std::string_view bytes) {
+  std::size_t length = 0;
+  while (inside_ && length < bytes.size()) {
+    const char c = bytes[length];
+    inside_ = IsParameter(c);
+    if (inside_ || IsFinal(c)) ++length;
+  }
+  return length;
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<LocalKey>& keys) {
@@ -137,9 +149,14 @@ void KeyDecoder::Flush(std::deque<LocalKey>& keys) {
       held_.erase(0, 1);  // a torn UTF-8 character
     }
   }
+  overlong_.GiveUp();
 }
 
 bool KeyDecoder::DecodeOne(std::deque<LocalKey>& keys) {
+  if (overlong_.Inside()) {
+    held_.erase(0, overlong_.Swallow(held_));
+    return true;
+  }
   const auto lead = static_cast<unsigned char>(held_[0]);
   if (lead == kEsc) return DecodeEscape(keys);
   if (lead >= 0x80) return DecodeUtf8(keys);
@@ -159,6 +176,9 @@ bool KeyDecoder::DecodeEscape(std::deque<LocalKey>& keys) {
       break;
     case EscapeMatch::Kind::kBroken:
       break;  // dropped; what cut it off is the next key
+    case EscapeMatch::Kind::kOverlong:
+      overlong_.Begin();
+      break;
     case EscapeMatch::Kind::kNone:
       if (IsLetter(held_[1])) {
         keys.push_back(AltLetter(held_[1]));

@@ -13,16 +13,32 @@ namespace aph {
 // sequence of a terminal (xterm, VT100/VT220, the Linux console, ANSI-BBS).
 struct EscapeMatch {
   enum class Kind {
-    kPartial,  // more bytes are needed to tell
-    kWhole,    // a sequence of `length` bytes, the key `scan` (0: not a PC key)
-    kBroken,   // `length` bytes of a sequence cut off by the byte after them, or noise
-    kNone,     // the ESC (`length` 1) is followed by no sequence
+    kPartial,   // more bytes are needed to tell
+    kWhole,     // a sequence of `length` bytes, the key `scan` (0: not a PC key)
+    kBroken,    // `length` bytes of a sequence cut off by the byte after them, or noise
+    kNone,      // the ESC (`length` 1) is followed by no sequence
+    kOverlong,  // `length` bytes of a sequence too long to be a key, not ended yet
   };
   Kind kind = Kind::kPartial;
   std::size_t length = 0;
   unsigned char scan = 0;
 };
 EscapeMatch MatchEscape(std::string_view bytes);
+
+// The rest of an overlong sequence, dropped as it comes instead of held, so
+// that it ends where it would have ended had it come whole.
+class OverlongRest {
+ public:
+  void Begin() { inside_ = true; }
+  void GiveUp() { inside_ = false; }
+  bool Inside() const { return inside_; }
+  // How many bytes at the front of `bytes` belong to the sequence, its final
+  // byte included; Inside tells then whether it goes on.
+  std::size_t Swallow(std::string_view bytes);
+
+ private:
+  bool inside_ = false;
+};
 
 // Turns what a host terminal sends for key presses (UTF-8 text, xterm and
 // Linux console key sequences) into PC keys. A sequence counts only once it
@@ -31,9 +47,10 @@ EscapeMatch MatchEscape(std::string_view bytes);
 class KeyDecoder {
  public:
   void Feed(std::string_view bytes, std::deque<LocalKey>& keys);
-  // What is held is all there is: a lone ESC is Esc, ESC and a letter Alt.
+  // What is held is all there is: a lone ESC is Esc, ESC and a letter Alt, and
+  // an overlong sequence has ended.
   void Flush(std::deque<LocalKey>& keys);
-  bool Holding() const { return !held_.empty(); }
+  bool Holding() const { return !held_.empty() || overlong_.Inside(); }
 
  private:
   // Decodes the key at the front of held_; false while it is incomplete.
@@ -42,6 +59,7 @@ class KeyDecoder {
   bool DecodeUtf8(std::deque<LocalKey>& keys);
 
   std::string held_;
+  OverlongRest overlong_;
 };
 
 }  // namespace aph

@@ -125,9 +125,54 @@ INSTANTIATE_TEST_SUITE_P(
          {Char('h'), Char('i')}},
         {"UnknownSs3Swallowed", {"\x1bOMz"}, false, {Char('z')}},
         {"BrokenCsiKeepsWhatBrokeIt", {"\x1b[1\x03"}, false, {Char(3)}},
-        {"OverlongSequenceDropped", {kLongParameters, "Aq"}, false, {Char('A'), Char('q')}},
     }),
     [](const auto& test) { return std::string(test.param.name); });
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  std::vector<LocalKey> keys;  // after a Flush
+};
+
+class Splitting : public ::testing::TestWithParam<SplitCase> {};
+
+std::deque<LocalKey> Decoded(const std::vector<std::string>& reads) {
+  KeyDecoder decoder;
+  std::deque<LocalKey> keys;
+  for (const std::string& bytes : reads) decoder.Feed(bytes, keys);
+  decoder.Flush(keys);
+  EXPECT_FALSE(decoder.Holding());
+  return keys;
+}
+
+TEST_P(Splitting, GivesTheSameKeysWholeOrByteByByte) {
+  const SplitCase& c = GetParam();
+  std::vector<std::string> bytes;
+  for (char byte : c.bytes) bytes.emplace_back(1, byte);
+  EXPECT_EQ(Shown(Decoded({c.bytes})), Shown(c.keys));
+  EXPECT_EQ(Shown(Decoded(bytes)), Shown(c.keys));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongSequences, Splitting,
+    ::testing::ValuesIn(std::vector<SplitCase>{
+        {"DroppedUpToTheFinalByte", "\x1b[1;2;3;4;5;6;7;8mx", {Char('x')}},
+        {"CutOffByAControlCode", kLongParameters + "\x03", {Char(3)}},
+        {"CutOffByTheNextSequence", kLongParameters + "\x1b[A", {Extended(72)}},
+        {"UnfinishedDroppedOnFlush", kLongParameters, {}},
+        {"ShortUnfinishedTypedOnFlush", "\x1b[12", {Char(27), Char('['), Char('1'), Char('2')}},
+    }),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(KeyDecoder, FlushEndsALongSequence) {
+  KeyDecoder decoder;
+  std::deque<LocalKey> keys;
+  decoder.Feed(kLongParameters, keys);
+  EXPECT_TRUE(decoder.Holding());
+  decoder.Flush(keys);
+  decoder.Feed("5m", keys);
+  EXPECT_EQ(Shown(keys), Shown(std::vector<LocalKey>{Char('5'), Char('m')}));
+}
 
 TEST(KeyDecoder, AltLettersFollowThePcKeyboardRows) {
   const std::string rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
