@@ -2,6 +2,7 @@
 // whole, byte by byte or in pieces, with cursor and window always in range.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_dir.h"
 #include "platform/local_screen.h"
@@ -41,22 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int top = data[0] & 1 ? 1 : 1 + data[0] % 23;
   const int bottom = data[0] & 1 ? LocalScreen::kRows : 23;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  LocalScreen whole, single, pieces;
-  for (LocalScreen* screen : {&whole, &single, &pieces}) screen->SetWindow(top, bottom);
-
-  whole.ConsoleDeviceWrite(bytes);
-  for (char c : bytes) {
-    single.ConsoleDeviceWrite(std::string_view(&c, 1));
-    CheckRanges(single);
+  std::vector<LocalScreen> screens;
+  for (const aph::fuzz::Reads& reads : aph::fuzz::Deliveries(bytes, data[1])) {
+    LocalScreen& screen = screens.emplace_back();
+    screen.SetWindow(top, bottom);
+    for (std::string_view read : reads) {
+      screen.ConsoleDeviceWrite(read);
+      CheckRanges(screen);
+    }
+    if (!Same(screen, screens.front())) Finding("the screen depends on how text comes");
   }
-  unsigned seed = data[1];
-  for (size_t at = 0; at < bytes.size();) {
-    seed = seed * 1103515245u + 12345u;
-    const size_t length = 1 + (seed >> 16) % 7;
-    pieces.ConsoleDeviceWrite(bytes.substr(at, length));
-    at += length;
-  }
-  CheckRanges(whole);
-  if (!Same(whole, single) || !Same(whole, pieces)) Finding("the screen depends on how text comes");
   return 0;
 }

@@ -31,6 +31,19 @@ std::string ReadWhole(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<Reads> Deliveries(std::string_view bytes, unsigned seed) {
+  std::vector<Reads> deliveries(3);
+  deliveries[0].push_back(bytes);
+  for (size_t at = 0; at < bytes.size(); ++at) deliveries[1].push_back(bytes.substr(at, 1));
+  for (size_t at = 0; at < bytes.size();) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = 1 + (seed >> 16) % 7;
+    deliveries[2].push_back(bytes.substr(at, length));
+    at += length;
+  }
+  return deliveries;
+}
+
 void Finding(std::string_view what) {
   std::fprintf(stderr, "finding: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace aph::fuzz {
 
@@ -11,6 +12,11 @@ const std::string& FuzzDir();
 
 void WriteWhole(const std::string& path, std::string_view bytes);
 std::string ReadWhole(const std::string& path);
+
+// The ways a terminal or a serial line may deliver `bytes`, one read each:
+// whole, one by one, and in pieces of 1 to 7 bytes drawn from `seed`.
+using Reads = std::vector<std::string_view>;
+std::vector<Reads> Deliveries(std::string_view bytes, unsigned seed);
 
 // Stops the run with a finding: libFuzzer keeps the input that caused it.
 [[noreturn]] void Finding(std::string_view what);
