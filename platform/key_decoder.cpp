@@ -15,47 +15,23 @@ struct KeySequence {
   unsigned char scan;
 };
 
-// xterm, VT220 and Linux console spellings of the PC's extended keys.
+// The PC's extended keys as xterm (normal and application cursor modes),
+// VT220, rxvt, the Linux console, tmux and GNU screen spell them.
 constexpr KeySequence kExtendedKeys[] = {
-    {"\x1bOP", scan::kF1},
-    {"\x1bOQ", scan::kF1 + 1},
-    {"\x1bOR", scan::kF1 + 2},
-    {"\x1bOS", scan::kF1 + 3},
-    {"\x1b[11~", scan::kF1},
-    {"\x1b[12~", scan::kF1 + 1},
-    {"\x1b[13~", scan::kF1 + 2},
-    {"\x1b[14~", scan::kF1 + 3},
-    {"\x1b[[A", scan::kF1},
-    {"\x1b[[B", scan::kF1 + 1},
-    {"\x1b[[C", scan::kF1 + 2},
-    {"\x1b[[D", scan::kF1 + 3},
-    {"\x1b[[E", scan::kF1 + 4},
-    {"\x1b[15~", scan::kF1 + 4},
-    {"\x1b[17~", scan::kF1 + 5},
-    {"\x1b[18~", scan::kF1 + 6},
-    {"\x1b[19~", scan::kF1 + 7},
-    {"\x1b[20~", scan::kF1 + 8},
-    {"\x1b[21~", scan::kF1 + 9},
-    {"\x1b[A", scan::kUp},
-    {"\x1bOA", scan::kUp},
-    {"\x1b[B", scan::kDown},
-    {"\x1bOB", scan::kDown},
-    {"\x1b[C", scan::kRight},
-    {"\x1bOC", scan::kRight},
-    {"\x1b[D", scan::kLeft},
-    {"\x1bOD", scan::kLeft},
-    {"\x1b[H", scan::kHome},
-    {"\x1bOH", scan::kHome},
-    {"\x1b[1~", scan::kHome},
-    {"\x1b[7~", scan::kHome},
-    {"\x1b[F", 79},
-    {"\x1bOF", 79},
-    {"\x1b[4~", 79},
-    {"\x1b[8~", 79},
-    {"\x1b[5~", 73},
-    {"\x1b[6~", 81},
-    {"\x1b[2~", 82},
-    {"\x1b[3~", 83},
+    {"\x1bOP", scan::kF1},       {"\x1bOQ", scan::kF1 + 1},   {"\x1bOR", scan::kF1 + 2},
+    {"\x1bOS", scan::kF1 + 3},   {"\x1b[11~", scan::kF1},     {"\x1b[12~", scan::kF1 + 1},
+    {"\x1b[13~", scan::kF1 + 2}, {"\x1b[14~", scan::kF1 + 3}, {"\x1b[[A", scan::kF1},
+    {"\x1b[[B", scan::kF1 + 1},  {"\x1b[[C", scan::kF1 + 2},  {"\x1b[[D", scan::kF1 + 3},
+    {"\x1b[[E", scan::kF1 + 4},  {"\x1b[15~", scan::kF1 + 4}, {"\x1b[17~", scan::kF1 + 5},
+    {"\x1b[18~", scan::kF1 + 6}, {"\x1b[19~", scan::kF1 + 7}, {"\x1b[20~", scan::kF1 + 8},
+    {"\x1b[21~", scan::kF1 + 9}, {"\x1b[23~", scan::kF11},    {"\x1b[24~", scan::kF12},
+    {"\x1b[A", scan::kUp},       {"\x1bOA", scan::kUp},       {"\x1b[B", scan::kDown},
+    {"\x1bOB", scan::kDown},     {"\x1b[C", scan::kRight},    {"\x1bOC", scan::kRight},
+    {"\x1b[D", scan::kLeft},     {"\x1bOD", scan::kLeft},     {"\x1b[H", scan::kHome},
+    {"\x1bOH", scan::kHome},     {"\x1b[1~", scan::kHome},    {"\x1b[7~", scan::kHome},
+    {"\x1b[F", scan::kEnd},      {"\x1bOF", scan::kEnd},      {"\x1b[4~", scan::kEnd},
+    {"\x1b[8~", scan::kEnd},     {"\x1b[5~", scan::kPageUp},  {"\x1b[6~", scan::kPageDown},
+    {"\x1b[2~", scan::kInsert},  {"\x1b[3~", scan::kDelete},
 };
 
 // PC scan codes of the letter keys, a to z: Alt+letter is NUL and this.
@@ -146,7 +122,7 @@ void KeyDecoder::Flush(std::deque<LocalKey>& keys) {
       keys.push_back({27, 0, 0});
       held_.erase(0, 1);
     } else {
-      held_.erase(0, 1);  // a torn UTF-8 character
+      TakeNotUtf8(1, keys);  // a torn UTF-8 character, or the meta form of Alt
     }
   }
   overlong_.GiveUp();
@@ -192,12 +168,23 @@ bool KeyDecoder::DecodeEscape(std::deque<LocalKey>& keys) {
   return true;
 }
 
+// Bytes that are no UTF-8 character are dropped, except one alone that is a
+// letter with its top bit set: terminals that send Alt as the 8-bit meta form
+// spell Alt+x so.
+void KeyDecoder::TakeNotUtf8(std::size_t length, std::deque<LocalKey>& keys) {
+  const char plain = static_cast<char>(held_[0] & 0x7f);
+  if (length == 1 && (held_.size() == 1 || !IsContinuation(held_[1])) && IsLetter(plain)) {
+    keys.push_back(AltLetter(plain));
+  }
+  held_.erase(0, length);
+}
+
 bool KeyDecoder::DecodeUtf8(std::deque<LocalKey>& keys) {
   const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(held_[0]));
   std::size_t have = 1;
   while (have < length && have < held_.size() && IsContinuation(held_[have])) ++have;
   if (length == 0 || (have < length && have < held_.size())) {
-    held_.erase(0, have);  // not UTF-8: dropped
+    TakeNotUtf8(have, keys);
     return true;
   }
   if (have < length) return false;

@@ -57,6 +57,7 @@ class KeyDecoder {
   bool DecodeOne(std::deque<LocalKey>& keys);
   bool DecodeEscape(std::deque<LocalKey>& keys);
   bool DecodeUtf8(std::deque<LocalKey>& keys);
+  void TakeNotUtf8(std::size_t length, std::deque<LocalKey>& keys);
 
   std::string held_;
   OverlongRest overlong_;

@@ -12,8 +12,6 @@ constexpr unsigned char kEnter = 13;
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kEsc = 27;
 constexpr unsigned char kCtrlC = 3;
-constexpr unsigned char kEndScan = 79;
-constexpr unsigned char kDeleteScan = 83;
 
 }  // namespace
 
@@ -85,11 +83,11 @@ void LineEditor::PressExtended(unsigned char scanCode) {
     case scan::kHome:
       MoveLeft(cursor_);
       return;
-    case kEndScan:
+    case scan::kEnd:
       echo_ += line_.substr(cursor_);
       cursor_ = line_.size();
       return;
-    case kDeleteScan:
+    case scan::kDelete:
       if (cursor_ == line_.size()) return;
       line_.erase(cursor_, 1);
       RedrawFromCursor(1);

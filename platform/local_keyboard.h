@@ -26,6 +26,13 @@ constexpr unsigned char kUp = 72;
 constexpr unsigned char kLeft = 75;
 constexpr unsigned char kRight = 77;
 constexpr unsigned char kDown = 80;
+constexpr unsigned char kEnd = 79;
+constexpr unsigned char kPageUp = 73;
+constexpr unsigned char kPageDown = 81;
+constexpr unsigned char kInsert = 82;
+constexpr unsigned char kDelete = 83;
+constexpr unsigned char kF11 = 133;
+constexpr unsigned char kF12 = 134;
 constexpr unsigned char kAltX = 45;
 constexpr unsigned char kAltN = 49;
 }  // namespace scan

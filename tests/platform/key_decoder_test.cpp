@@ -32,6 +32,63 @@ std::string Shown(const Keys& keys) {
 
 class Decoding : public ::testing::TestWithParam<KeyCase> {};
 
+// What the terminals sysops use send for each key of the legend and the
+// line editor, as their terminfo entries and manuals give it.
+TEST(KeyDecoder, EveryTerminalsSpellingOfTheSysopsKeys) {
+  struct Spelling {
+    const char* terminal;
+    const char* key;
+    std::string bytes;
+    LocalKey pc;
+  };
+  const Spelling spellings[] = {
+      {"xterm", "F1", "\x1bOP", Extended(59)},
+      {"xterm", "F5", "\x1b[15~", Extended(63)},
+      {"xterm", "F10", "\x1b[21~", Extended(68)},
+      {"xterm", "F11", "\x1b[23~", Extended(scan::kF11)},
+      {"xterm", "F12", "\x1b[24~", Extended(scan::kF12)},
+      {"xterm", "Up", "\x1b[A", Extended(scan::kUp)},
+      {"xterm", "Home", "\x1b[H", Extended(scan::kHome)},
+      {"xterm", "End", "\x1b[F", Extended(scan::kEnd)},
+      {"xterm app cursor", "Down", "\x1bOB", Extended(scan::kDown)},
+      {"xterm app cursor", "Home", "\x1bOH", Extended(scan::kHome)},
+      {"xterm app cursor", "End", "\x1bOF", Extended(scan::kEnd)},
+      {"xterm", "PgUp", "\x1b[5~", Extended(scan::kPageUp)},
+      {"xterm", "PgDn", "\x1b[6~", Extended(scan::kPageDown)},
+      {"xterm", "Insert", "\x1b[2~", Extended(scan::kInsert)},
+      {"xterm", "Delete", "\x1b[3~", Extended(scan::kDelete)},
+      {"xterm", "Alt+X", "\x1bx", Alt(scan::kAltX)},
+      {"xterm 8-bit meta", "Alt+N", "\xee", Alt(scan::kAltN)},
+      {"VT220", "F1 (PF1)", "\x1bOP", Extended(59)},
+      {"VT220", "F7", "\x1b[18~", Extended(65)},
+      {"VT220", "Home (Find)", "\x1b[1~", Extended(scan::kHome)},
+      {"VT220", "End (Select)", "\x1b[4~", Extended(scan::kEnd)},
+      {"rxvt", "F1", "\x1b[11~", Extended(59)},
+      {"rxvt", "F4", "\x1b[14~", Extended(62)},
+      {"rxvt", "Home", "\x1b[7~", Extended(scan::kHome)},
+      {"rxvt", "End", "\x1b[8~", Extended(scan::kEnd)},
+      {"rxvt", "Alt+N", "\x1bn", Alt(scan::kAltN)},
+      {"Linux console", "F1", "\x1b[[A", Extended(59)},
+      {"Linux console", "F5", "\x1b[[E", Extended(63)},
+      {"Linux console", "F9", "\x1b[20~", Extended(67)},
+      {"Linux console", "Home", "\x1b[1~", Extended(scan::kHome)},
+      {"Linux console", "Alt+X meta", "\xf8", Alt(scan::kAltX)},
+      {"tmux", "F3", "\x1bOR", Extended(61)},
+      {"tmux", "Home", "\x1b[1~", Extended(scan::kHome)},
+      {"tmux", "Left", "\x1bOD", Extended(scan::kLeft)},
+      {"GNU screen", "F8", "\x1b[19~", Extended(66)},
+      {"GNU screen", "End", "\x1b[4~", Extended(scan::kEnd)},
+      {"GNU screen", "Right", "\x1b[C", Extended(scan::kRight)},
+  };
+  for (const Spelling& s : spellings) {
+    KeyDecoder decoder;
+    std::deque<LocalKey> keys;
+    decoder.Feed(s.bytes, keys);
+    decoder.Flush(keys);
+    EXPECT_EQ(Shown(keys), Shown(std::vector<LocalKey>{s.pc})) << s.terminal << " " << s.key;
+  }
+}
+
 TEST_P(Decoding, GivesThePcKeys) {
   const KeyCase& c = GetParam();
   KeyDecoder decoder;
@@ -65,10 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"Utf8WithoutCodePage437Dropped", {"€x😀y"}, false, {Char('x'), Char('y')}},
         {"InvalidUtf8Dropped",
          {"\xff\x80"
-          "a\xc3"
+          "a\x95"
           "b"},
          false,
          {Char('a'), Char('b')}},
+        {"EightBitMetaIsAlt",
+         {"\xf8",
+          "\xe3"
+          "b",
+          "\xee"},
+         true,
+         {Alt(scan::kAltX), Alt(46), Char('b'), Alt(scan::kAltN)}},
         {"TornUtf8DroppedOnFlush", {"\xe2\x95"}, true, {}},
         {"F1ToF4Ss3",
          {"\x1bOP\x1bOQ\x1bOR\x1bOS"},
