@@ -184,6 +184,9 @@ bool KeyDecoder::DecodeUtf8(std::deque<LocalKey>& keys) {
   std::size_t have = 1;
   while (have < length && have < held_.size() && IsContinuation(held_[have])) ++have;
   if (length == 0 || (have < length && have < held_.size())) {
+    // Whether a lone letter with its top bit set is Alt shows only with the
+    // byte after it.
+    if (held_.size() == 1 && IsLetter(static_cast<char>(held_[0] & 0x7f))) return false;
     TakeNotUtf8(have, keys);
     return true;
   }

@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
           "\xee"},
          true,
          {Alt(scan::kAltX), Alt(46), Char('b'), Alt(scan::kAltN)}},
+        {"TopBitLetterBeforeAContinuationIsNoAlt", {"\xc1", "\x81"}, true, {}},
         {"TornUtf8DroppedOnFlush", {"\xe2\x95"}, true, {}},
         {"F1ToF4Ss3",
          {"\x1bOP\x1bOQ\x1bOR\x1bOS"},
