@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -36,10 +37,17 @@ double Seconds(const timeval& tv) {
   const auto setting = [](const std::string& value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
   };
-  const ChildSetup setup{
-      start.dir,
-      {{"APHORIUM_COM1", setting(start.com1)}, {"APHORIUM_CONSOLE", setting(start.console)}},
-      start.fileSizeLimit};
+  const ChildSetup setup{start.dir,
+                         {{"APHORIUM_COM1", setting(start.com1)},
+                          {"APHORIUM_CONSOLE", setting(start.console)},
+                          {"SHELL", setting(start.shell)}},
+                         start.fileSizeLimit};
+  if (start.consoleControls) {
+    setsid();
+    const int console = open(start.console.c_str(), O_RDWR | O_NOCTTY);
+    ioctl(console, TIOCSCTTY, 0);
+    close(console);
+  }
   const int devNull = open("/dev/null", O_RDWR);
   dup2(devNull, STDIN_FILENO);
   const int out =

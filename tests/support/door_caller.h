@@ -74,6 +74,11 @@ struct DoorStart {
   std::string console = "none";
   // The terminal the door's standard output goes to (/dev/null when empty).
   std::string terminal;
+  // The door starts a session of its own with the console for its
+  // controlling terminal, as when the sysop runs it at a terminal.
+  bool consoleControls = false;
+  // $SHELL for the door; empty: unset.
+  std::string shell;
   // Every file the door writes is limited to this many bytes (0: no limit),
   // and a write past it fails as on a full disk.
   long long fileSizeLimit = 0;

@@ -1,0 +1,36 @@
+#include "framework/dos_shell.h"
+
+#include "framework/check_point.h"
+#include "framework/output.h"
+#include "framework/session_state.h"
+#include "platform/local_screen.h"
+#include "platform/sysop_shell.h"
+
+namespace aph {
+
+void DosShell() {
+  SysopShell& shell = TheSysopShell();
+  if (!shell.Available()) return;
+  NewLines(1);
+  ShowText("Sysop has exited to DOS ...", {.fore = 12, .lineEnd = true});
+  NewLines(1);
+  LocalScreen& screen = TheLocalScreen();
+  screen.SetWindow(1, LocalScreen::kRows);
+  screen.Clear();
+
+  shell.Run();
+  // The caller did nothing while the sysop was away: the waiting input's
+  // keyboard time starts anew.
+  ++Framework().SysopTakeovers;
+  // A caller who hung up meanwhile is served before anything is sent.
+  CheckPoint();
+
+  screen.Clear();
+  ClearScreen();
+  NewLines(2);
+  ShowText("I'm back. Thanks for waiting!", {.fore = 11, .centre = true, .lineEnd = true});
+  NewLines(1);
+  ShowText("Press ENTER to continue", {.fore = 11, .centre = true, .lineEnd = true});
+}
+
+}  // namespace aph
