@@ -1,6 +1,7 @@
 #include "framework/check_point.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "dropfile/session_info.h"
 #include "framework/error_trap.h"
@@ -50,19 +51,31 @@ class Running {
   unsigned bit_;
 };
 
-// Handlers may reach check points of their own, so the queue is looked at
-// afresh after each one.
-void ServeTrappedKeys() {
+// Presses are served in order, each at its turn: a press of a disarmed key
+// is lost then, and one whose handler is still running waits. The queue is
+// looked at afresh after each handler, which may have disarmed a key or
+// reached check points of its own.
+const KeyTrap* NextTrap() {
   FrameworkState& state = Framework();
-  for (;;) {
-    auto next = std::ranges::find_if(state.TrappedKeys, [&](const LocalKey& key) {
-      return (state.RunningHandlers & BitOf(*TrapFor(key))) == 0;
-    });
-    if (next == state.TrappedKeys.end()) return;
-    const KeyTrap& trap = *TrapFor(*next);
-    state.TrappedKeys.erase(next);
-    const Running running(BitOf(trap));
-    WithBannerTrap(trap.location, trap.handler);
+  std::deque<LocalKey>& queue = state.TrappedKeys;
+  for (auto press = queue.begin(); press != queue.end();) {
+    const KeyTrap* trap = TrapFor(*press);
+    if ((state.DisarmedTraps & BitOf(*trap)) != 0) {
+      press = queue.erase(press);
+    } else if ((state.RunningHandlers & BitOf(*trap)) != 0) {
+      ++press;
+    } else {
+      queue.erase(press);
+      return trap;
+    }
+  }
+  return nullptr;
+}
+
+void ServeTrappedKeys() {
+  while (const KeyTrap* trap = NextTrap()) {
+    const Running running(BitOf(*trap));
+    WithBannerTrap(trap->location, trap->handler);
   }
 }
 
@@ -90,6 +103,13 @@ void CheckPoint() {
 }
 
 void EnableKeyTraps() { Framework().KeyTrapsEnabled = true; }
+
+void ArmKeyTrap(unsigned char scan, bool armed) {
+  const auto trap = std::ranges::find(KeyTraps(), scan, &KeyTrap::scan);
+  if (trap == KeyTraps().end()) return;
+  unsigned& disarmed = Framework().DisarmedTraps;
+  disarmed = armed ? disarmed & ~BitOf(*trap) : disarmed | BitOf(*trap);
+}
 
 void StartStatusTimer() {
   FrameworkState& state = Framework();

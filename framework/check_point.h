@@ -9,6 +9,9 @@ void CheckPoint();
 
 // Start-up arms these once the drop file is read and LocalMode decided.
 void EnableKeyTraps();
+// Every trapped key starts armed; a press of a disarmed one is lost, not kept
+// for when it is armed again.
+void ArmKeyTrap(unsigned char scan, bool armed);
 void StartStatusTimer();
 // Session end disarms the carrier event before it hangs up.
 void ArmCarrierEvent(bool armed);

@@ -49,6 +49,7 @@ struct FrameworkState {
   // a key whose handler is still running waits here until it returns.
   std::deque<LocalKey> TrappedKeys;
   unsigned RunningHandlers = 0;  // one bit per trapped key
+  unsigned DisarmedTraps = 0;    // one bit per trapped key: its presses are lost
   // Counts the chats and shells that have ended: an input that waited across
   // one starts its keyboard time anew, as the caller did nothing meanwhile.
   unsigned SysopTakeovers = 0;

@@ -169,6 +169,19 @@ TEST_F(CheckPointTest, F9TurnsTheLocalDisplayOffAndOn) {
   EXPECT_EQ(screen.WindowBottom(), 23);
 }
 
+TEST_F(CheckPointTest, PressOfADisarmedKeyIsLostNotKept) {
+  ArmKeyTrap(F(3), false);
+  PressLocal(F(3));
+  CheckPoint();
+  EXPECT_TRUE(TheKeyboard().Buffer().empty()) << "still the sysop's key";
+  ArmKeyTrap(F(3), true);
+  CheckPoint();
+  EXPECT_EQ(Session().PrinterOn, 0);
+  PressLocal(F(3));
+  CheckPoint();
+  EXPECT_EQ(Session().PrinterOn, -1);
+}
+
 TEST_F(CheckPointTest, UntrappedFunctionKeysStayForTheLineEditor) {
   for (int n : {1, 2, 6}) PressLocal(F(n));
   CheckPoint();
