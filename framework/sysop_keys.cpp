@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dropfile/session_info.h"
+#include "framework/dos_shell.h"
 #include "framework/session_end.h"
 #include "framework/session_state.h"
 #include "framework/status_line.h"
@@ -61,10 +62,10 @@ void ToggleSysopNext() { TogglePcBoardFlag("N"); }
 constexpr unsigned char FunctionKey(int n) { return static_cast<unsigned char>(scan::kF1 + n - 1); }
 
 constexpr KeyTrap kKeyTraps[] = {
-    {scan::kAltX, true, ToggleExitToDos, 1},        {scan::kAltN, true, ToggleSysopNext, 2},
-    {FunctionKey(3), false, TogglePrinter, 3},      {FunctionKey(4), false, TogglePageBell, 4},
-    {FunctionKey(7), false, ToggleCallerAlarm, 7},  {FunctionKey(8), false, SendCallerBack, 8},
-    {FunctionKey(9), false, ToggleLocalDisplay, 9},
+    {scan::kAltX, true, ToggleExitToDos, 1},    {scan::kAltN, true, ToggleSysopNext, 2},
+    {FunctionKey(3), false, TogglePrinter, 3},  {FunctionKey(4), false, TogglePageBell, 4},
+    {FunctionKey(5), false, DosShell, 5},       {FunctionKey(7), false, ToggleCallerAlarm, 7},
+    {FunctionKey(8), false, SendCallerBack, 8}, {FunctionKey(9), false, ToggleLocalDisplay, 9},
 };
 
 // Alt alone, or with NumLock, CapsLock or both.
