@@ -11,6 +11,7 @@
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
 #include "framework/big_text.h"
+#include "framework/chat.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/output.h"
@@ -96,6 +97,8 @@ void ArmSession() {
   OpenLocalConsole(session.LocalMode == 1 ? std::vector<std::string>()
                                           : std::vector{ComDevicePath(session.ComPortNumber)});
   EnableKeyTraps();
+  // The BBS may hand over with the local display off.
+  ArmChatKey();
   StartStatusTimer();
   if (session.LocalMode != 1) {
     TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, 0, 0, 3);

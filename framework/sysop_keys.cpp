@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dropfile/session_info.h"
+#include "framework/chat.h"
 #include "framework/dos_shell.h"
 #include "framework/session_end.h"
 #include "framework/session_state.h"
@@ -35,6 +36,7 @@ void ToggleLocalDisplay() {
   screen.SetWindow(1, LocalScreen::kRows);
   if (session.LocalDisplayOn == 0) {
     session.LocalDisplayOn = -1;
+    ArmChatKey();
     BlankStatusRows();
     screen.SetColour(7, 0);
     screen.SetWindow(1, 23);
@@ -42,6 +44,7 @@ void ToggleLocalDisplay() {
     screen.ShowCursor(true);
   } else {
     session.LocalDisplayOn = 0;
+    ArmChatKey();
     screen.SetColour(7, 0);
     screen.Locate(1, 1);
     screen.ShowCursor(false);
@@ -62,10 +65,15 @@ void ToggleSysopNext() { TogglePcBoardFlag("N"); }
 constexpr unsigned char FunctionKey(int n) { return static_cast<unsigned char>(scan::kF1 + n - 1); }
 
 constexpr KeyTrap kKeyTraps[] = {
-    {scan::kAltX, true, ToggleExitToDos, 1},    {scan::kAltN, true, ToggleSysopNext, 2},
-    {FunctionKey(3), false, TogglePrinter, 3},  {FunctionKey(4), false, TogglePageBell, 4},
-    {FunctionKey(5), false, DosShell, 5},       {FunctionKey(7), false, ToggleCallerAlarm, 7},
-    {FunctionKey(8), false, SendCallerBack, 8}, {FunctionKey(9), false, ToggleLocalDisplay, 9},
+    {scan::kAltX, true, ToggleExitToDos, 1},
+    {scan::kAltN, true, ToggleSysopNext, 2},
+    {FunctionKey(3), false, TogglePrinter, 3},
+    {FunctionKey(4), false, TogglePageBell, 4},
+    {FunctionKey(5), false, DosShell, 5},
+    {FunctionKey(7), false, ToggleCallerAlarm, 7},
+    {FunctionKey(8), false, SendCallerBack, 8},
+    {FunctionKey(9), false, ToggleLocalDisplay, 9},
+    {kChatKey, false, Chat, 10},
 };
 
 // Alt alone, or with NumLock, CapsLock or both.

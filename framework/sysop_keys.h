@@ -16,6 +16,9 @@ struct KeyTrap {
   int location;
 };
 
+// F10, the chat's key.
+constexpr unsigned char kChatKey = scan::kF1 + 9;
+
 // The keys start-up traps, in the order their handlers are numbered.
 std::span<const KeyTrap> KeyTraps();
 
