@@ -105,14 +105,15 @@ class PithosRun : public TempDirTest {
   }
 
   // DOOR.SYS as the door writes it back: the date of the last call with
-  // dashes and the minutes left on line 19, however many minutes the run took.
-  void ExpectDropFileWrittenBack() {
+  // dashes and the minutes left on line 19, however many minutes the run
+  // took, with `givenBack` minutes more.
+  void ExpectDropFileWrittenBack(int givenBack = 0) {
     int elapsed = endMinute_ - startMinute_;
     if (elapsed < 0) elapsed += 1440;
     bool matched = false;
     for (int minutes = 0; minutes <= elapsed && !matched; ++minutes) {
-      matched =
-          ReadFile("DOOR.SYS") == DoorSys({{17, "12-01-26"}, {19, std::to_string(45 - minutes)}});
+      matched = ReadFile("DOOR.SYS") ==
+                DoorSys({{17, "12-01-26"}, {19, std::to_string(45 - minutes + givenBack)}});
     }
     EXPECT_TRUE(matched) << ReadFile("DOOR.SYS");
   }
