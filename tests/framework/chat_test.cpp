@@ -75,9 +75,7 @@ class ChatTest : public test::DoorSessionTest {
  protected:
   void SetUp() override {
     DoorSessionTest::SetUp();
-    Session().DropFileKind = DropFileKind::DoorSys;
-    EnableKeyTraps();
-    ArmCarrierEvent(true);
+    ArmForSysopKeys();
     AtThePrompt();
   }
 

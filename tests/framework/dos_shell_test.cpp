@@ -27,9 +27,7 @@ class DosShellTest : public test::DoorSessionTest {
  protected:
   void SetUp() override {
     DoorSessionTest::SetUp();
-    Session().DropFileKind = DropFileKind::DoorSys;
-    EnableKeyTraps();
-    ArmCarrierEvent(true);
+    ArmForSysopKeys();
     ClearScreen();
     ShowText("Enter choice: ", {.fore = 15, .row = 20, .column = 30});
     serial_.ClearWrites();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dropfile/session_info.h"
+#include "framework/check_point.h"
 #include "framework/session_state.h"
 #include "framework/start_up.h"
 #include "platform/local_keyboard.h"
@@ -45,6 +46,14 @@ class DoorSessionTest : public TempDirTest {
 
   // One line of a CR LF text, numbered from 1.
   static std::string LineOf(const std::string& text, int number);
+
+  // A DOOR.SYS session past start-up, as the sysop's long handlers meet it:
+  // the key traps and the carrier event armed.
+  void ArmForSysopKeys() {
+    Session().DropFileKind = DropFileKind::DoorSys;
+    EnableKeyTraps();
+    ArmCarrierEvent(true);
+  }
 
   FakeClock clock_;
   FakeSerial serial_{true};
