@@ -43,4 +43,9 @@ int MinuteOfDay(const ClockReading& at) {
   return static_cast<int>(std::floor(at.secondsSinceMidnight)) / 60;
 }
 
+int MinutesFrom(int earlier, int later) {
+  const int minutes = later - earlier;
+  return minutes < 0 ? minutes + 1440 : minutes;
+}
+
 }  // namespace aph

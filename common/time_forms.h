@@ -16,5 +16,8 @@ std::string RoundedTimeText(const ClockReading& at);
 std::string ShortTimeText(const ClockReading& at);
 // Minutes of the day: hours x 60 + minutes.
 int MinuteOfDay(const ClockReading& at);
+// Minutes from one minute of the day to a later one; a difference that comes
+// out negative crossed midnight and gets 1440 added.
+int MinutesFrom(int earlier, int later);
 
 }  // namespace aph

@@ -6,11 +6,9 @@
 #include "dropfile/door_sys.h"
 #include "dropfile/session_info.h"
 #include "platform/clock.h"
-#include "platform/end_signals.h"
 #include "platform/failure.h"
 #include "platform/input_wait.h"
 #include "platform/local_console.h"
-#include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 
 namespace aph {
@@ -160,18 +158,8 @@ void WriteDropFile() {
 void DropFileTooShort(const std::string& message, double seconds) {
   TheLocalScreen().Beep();
   ShowLine(message);
-  const ClockReading start = TheClock().Now();
-  LocalKeyboard& keyboard = TheKeyboard();
-  for (;;) {
-    keyboard.Pump();
-    if (!keyboard.Buffer().empty()) {
-      keyboard.Buffer().pop_front();
-      break;
-    }
-    const double left = seconds - SecondsSince(start);
-    if (left <= 0 || EndSignalled()) break;
-    WaitForKey(left);
-  }
+  // No check point serves here: the readers run before the traps are armed.
+  PauseForKey(seconds, [] {});
   throw ProgramEnd{};
 }
 

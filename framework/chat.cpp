@@ -49,10 +49,9 @@ void Chat() {
   Supervise(end);
   NewLines(2);
   ShowText("Sysop CHAT ended at " + ShortTimeText(end), {.fore = 15, .lineEnd = true});
-  int minutes = MinuteOfDay(end) - MinuteOfDay(start);
-  if (minutes < 0) minutes += 1440;
   SessionInfo& session = Session();
-  session.TimeAdjust = FitField<std::int16_t>(session.TimeAdjust - minutes);
+  session.TimeAdjust = FitField<std::int16_t>(session.TimeAdjust -
+                                              MinutesFrom(MinuteOfDay(start), MinuteOfDay(end)));
   // The refreshes during the chat counted its minutes as used. Reckoned
   // again now, they are back in the drop file even if the caller leaves at
   // once.

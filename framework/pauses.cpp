@@ -1,14 +1,12 @@
 #include "framework/pauses.h"
 
 #include <cmath>
-#include <deque>
 
 #include "framework/check_point.h"
 #include "platform/clock.h"
 #include "platform/end_signals.h"
 #include "platform/input_wait.h"
 #include "platform/local_console.h"
-#include "platform/local_keyboard.h"
 
 namespace aph {
 namespace {
@@ -42,21 +40,6 @@ void DelaySeconds(int seconds) {
   }
 }
 
-void PauseOrKey(double seconds) {
-  std::deque<LocalKey>& keys = TheKeyboard().Buffer();
-  const ClockReading start = TheClock().Now();
-  for (;;) {
-    CheckPoint();
-    // An end asked for by a signal that no check point serves yet cuts the
-    // pause short: the program is on its way out.
-    if (!keys.empty() || EndSignalled()) {
-      if (!keys.empty()) keys.pop_front();
-      return;
-    }
-    const double elapsed = SecondsSince(start);
-    if (elapsed >= seconds) return;
-    WaitForKey(seconds - elapsed);
-  }
-}
+void PauseOrKey(double seconds) { PauseForKey(seconds, CheckPoint); }
 
 }  // namespace aph

@@ -59,9 +59,7 @@ void ReckonTime(const ClockReading& now) {
   if (nowMinute < state.SessionStartMinute) nowMinute += 1440;
   state.NowMinute = FitField<std::int16_t>(nowMinute);
   state.ElapsedMinutes = FitField<std::int16_t>(nowMinute - state.SessionStartMinute);
-  int used = nowMinute - session.LogonMinute;
-  if (used < 0) used += 1440;
-  session.MinutesUsed = FitField<std::int16_t>(used);
+  session.MinutesUsed = FitField<std::int16_t>(MinutesFrom(session.LogonMinute, nowMinute));
   const int left =
       session.TimeLeftAtEntry - session.TimeAdjust - state.ElapsedMinutes - session.ExtraTimeUsed;
   session.MinutesLeft = FitField<std::int16_t>(left < 1 ? 0 : left);

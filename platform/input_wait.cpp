@@ -50,6 +50,22 @@ void WaitForInput(double maxSeconds) {
       maxSeconds);
 }
 
+void PauseForKey(double seconds, void (*eachPass)()) {
+  LocalKeyboard& keyboard = TheKeyboard();
+  const ClockReading start = TheClock().Now();
+  for (;;) {
+    keyboard.Pump();
+    eachPass();
+    if (!keyboard.Buffer().empty()) {
+      keyboard.Buffer().pop_front();
+      return;
+    }
+    const double left = seconds - SecondsSince(start);
+    if (left <= 0 || EndSignalled()) return;
+    WaitForKey(left);
+  }
+}
+
 void WaitForKey(double maxSeconds) {
   RenderLocalScreen();
   LocalKeyboard& keyboard = TheKeyboard();

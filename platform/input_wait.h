@@ -14,4 +14,10 @@ void WaitForInput(double maxSeconds);
 // meanwhile cannot wake it.
 void WaitForKey(double maxSeconds);
 
+// Pauses up to `seconds` or until the local keyboard has a key, which is used
+// up; `eachPass` runs before every look (the door serves its check points
+// there). An ending signal cuts the pause short: the program is on its way
+// out, and no pause may hold it up.
+void PauseForKey(double seconds, void (*eachPass)());
+
 }  // namespace aph
