@@ -37,14 +37,18 @@ int lostErrno = 0;
 termios found;
 volatile std::sig_atomic_t raw = 0;
 
+// Read once: the echo asks for every key typed.
 bool IsUtf8Locale() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value && *value)
-      return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
-             std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
-  }
-  return false;
+  static const bool utf8 = [] {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(name);
+      if (value && *value)
+        return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
+               std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
+    }
+    return false;
+  }();
+  return utf8;
 }
 
 void Emit(std::string_view bytes) {
