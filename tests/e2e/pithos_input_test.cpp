@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -126,9 +127,16 @@ TEST_F(PithosRun, FloodWhileTypingAQuoteLeavesTheLinesAsTyped) {
   ToMenu();
   caller_.Type("A");
   ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  caller_.Forget();
   caller_.Type("one" + MegabyteFlood());
-  // A key and its backspace leave the line as it was.
-  ASSERT_TRUE(Nudge("X\b", "X"));
+  // The line's receive ring loses what does not fit, so a key is typed until
+  // its echo shows the flood is through; as many backspaces as keys arrived
+  // leave the line as it was.
+  ASSERT_TRUE(Nudge("X", "X"));
+  caller_.Drain(0.5);
+  const auto arrived = std::ranges::count(caller_.Seen(), 'X');
+  caller_.Type(std::string(arrived, '\b'));
+  for (int i = 0; i < arrived; ++i) ASSERT_TRUE(caller_.Await("\b \b", kPatience));
   caller_.Type("\rtwo\rthree\r");
   ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
   caller_.Type("\rq");
