@@ -4,13 +4,12 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "common/text_file.h"
 #include "common/text_trim.h"
 #include "dropfile/drop_file.h"
+#include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
 #include "platform/dos_file.h"
@@ -28,34 +27,17 @@ constexpr int kReaderLocation = 30;
 // Written with its leading blanks removed.
 constexpr int kConferenceLine = 24;
 
-using Field = std::variant<std::string SessionInfo::*, std::int16_t SessionInfo::*,
-                           std::int32_t SessionInfo::*>;
-
-// One line of the file: the field the reader stores it in and the field the
-// writer takes it from (the same but for lines 3 and 19). A flag line reads
-// "Y" as `yes` and anything else, a lower-case y too, as 0.
-struct Line {
-  Field read;
-  Field write;
-  std::int16_t yes = 0;
-};
-
-constexpr Line Both(Field field) { return {field, field}; }
-constexpr Line Flag(std::int16_t SessionInfo::*field, std::int16_t yes) {
-  return {field, field, yes};
-}
-
 using S = SessionInfo;
-const std::array<Line, kLineCount> kLines = {{
+const std::array<DropLine, kLineCount> kLines = {{
     Both(&S::ComPortText),  // the COM-port rule reads it after line 2
     Both(&S::BaudText),
     {&S::ParityText, &S::DataBits},
     Both(&S::NodeNumber),
     Both(&S::PortSpeed),
-    Flag(&S::LocalDisplayOn, -1),
-    Flag(&S::PrinterOn, -1),
-    Flag(&S::PageBell, -1),
-    Flag(&S::CallerAlarm, -1),
+    YesNo(&S::LocalDisplayOn, -1),
+    YesNo(&S::PrinterOn, -1),
+    YesNo(&S::PageBell, -1),
+    YesNo(&S::CallerAlarm, -1),
     Both(&S::UserName),
     Both(&S::UserCity),
     Both(&S::HomePhone),
@@ -84,7 +66,7 @@ const std::array<Line, kLineCount> kLines = {{
     Both(&S::DoorSysSysopName),
     Both(&S::UserAlias),
     Both(&S::EventTime),
-    Flag(&S::ErrorCorrected, 1),
+    YesNo(&S::ErrorCorrected, 1),
     Both(&S::AnsiNgText),
     Both(&S::NetworkText),
     Both(&S::DefaultColor),
@@ -100,41 +82,6 @@ const std::array<Line, kLineCount> kLines = {{
     Both(&S::DoorsOpened),
     Both(&S::MessagesLeft),
 }};
-
-template <typename T>
-constexpr bool kIsText = std::is_same_v<T, std::string>;
-
-void Store(SessionInfo& session, const Line& line, const std::string& text) {
-  std::visit(
-      [&](auto member) {
-        auto& field = session.*member;
-        using T = std::remove_reference_t<decltype(field)>;
-        if constexpr (kIsText<T>) {
-          field = text;
-        } else if (line.yes != 0) {
-          field = static_cast<T>(text == "Y" ? line.yes : 0);
-        } else {
-          StoreNumber(field, text);
-        }
-      },
-      line.read);
-}
-
-std::string Written(const SessionInfo& session, const Line& line) {
-  return std::visit(
-      [&](auto member) -> std::string {
-        const auto& field = session.*member;
-        using T = std::remove_cvref_t<decltype(field)>;
-        if constexpr (kIsText<T>) {
-          return field;
-        } else if (line.yes != 0) {
-          return field == line.yes ? "Y" : "N";
-        } else {
-          return std::to_string(field);
-        }
-      },
-      line.write);
-}
 
 // BASIC's MID$: what there is of `length` characters from 1-based `start`.
 std::string Mid(const std::string& text, size_t start, size_t length) {
@@ -166,11 +113,6 @@ void ApplyComPortRule(SessionInfo& session) {
   session.ConnectSpeed = "LOCAL";
 }
 
-// Names the line whose value did not fit, so the sysop can mend the file.
-std::string LineDetail(const std::string& path, int line, const std::string& value) {
-  return path + " line " + std::to_string(line) + ": \"" + value + "\"";
-}
-
 void ReadLines(SessionInfo& session) {
   session.DropFileKind = DropFileKind::DoorSys;
   DosFile file(session.DropFilePath, OpenMode::Input);
@@ -179,22 +121,13 @@ void ReadLines(SessionInfo& session) {
     DropFileTooShort("Error reading " + session.DropFilePath, kTooShortWait);
   }
   TextReader reader(std::move(file));
-  std::vector<std::string> lines;
-  lines.reserve(kLineCount);
-  for (int n = 0; n < kLineCount; ++n) lines.push_back(Trim(reader.ReadLine()));
+  std::vector<std::string> lines = ReadDropLines(reader, kLineCount);
   reader.Close();
-
-  for (int n = 0; n < kLineCount; ++n) {
-    try {
-      Store(session, kLines[n], lines[n]);
-    } catch (Failure& failure) {
-      failure.detail = LineDetail(session.DropFilePath, n + 1, lines[n]);
-      throw;
-    }
-  }
+  for (std::string& line : lines) line = Trim(line);
+  StoreDropLines(session, kLines, lines);
   session.ConnectSpeed = lines[1];
   ApplyComPortRule(session);
-  StoreNumber(session.DataBits, lines[2]);
+  StoreDropNumber(session, session.DataBits, lines[2], 3);
   session.LastCallDate = DashedDate(lines[16]);
   session.CallerAnsi = lines[19] == "GR" ? -1 : 0;
   session.IsSysop = session.UserRecordNumber == 1 ? 1 : 0;
@@ -202,11 +135,6 @@ void ReadLines(SessionInfo& session) {
   const std::string& logon = lines[43];
   session.LogonMinute =
       FitField<std::int16_t>(TextToNumber(logon.substr(0, 2)) * 60 + TextToNumber(LastTwo(logon)));
-}
-
-// DOOR.NEW, beside the DOOR.SYS it will replace.
-std::string DraftName(const std::string& path) {
-  return path.substr(0, path.size() - std::min<size_t>(path.size(), 3)) + "NEW";
 }
 
 }  // namespace
@@ -225,13 +153,12 @@ void ReadDoorSys() {
 // or the door's whole one, even after a kill or on a full disk.
 void WriteDoorSys() {
   const SessionInfo& session = Session();
-  std::string bytes;
-  for (int n = 0; n < kLineCount; ++n) {
-    const std::string text = Written(session, kLines[n]);
-    bytes += n + 1 == kConferenceLine ? TrimLeading(text) : text;
-    bytes += "\r\n";
+  std::vector<std::string> lines;
+  for (int n = 1; n <= kLineCount; ++n) {
+    const std::string text = WrittenDropLine(session, kLines, n);
+    lines.push_back(n == kConferenceLine ? TrimLeading(text) : text);
   }
-  ReplaceWhole(session.DropFilePath, DraftName(session.DropFilePath), bytes);
+  ReplaceDropFile(session.DropFilePath, lines);
 }
 
 }  // namespace aph

@@ -30,6 +30,13 @@ struct KeptLines {
   std::map<int, std::string> Text;
   // Lines carried as numbers, by line number.
   std::map<int, std::int32_t> Numbers;
+  // Numbers held at their field's limit, by line number, with the text they
+  // came with: it goes back while the field still holds that limit.
+  struct HeldNumber {
+    std::int64_t value;
+    std::string text;
+  };
+  std::map<int, HeldNumber> Held;
   // The PCBoard binary records as read (128 and 258 bytes); the writers
   // change only the fields they own and put every other byte back.
   std::string PcbSysRecord;

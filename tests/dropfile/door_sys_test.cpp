@@ -254,17 +254,53 @@ TEST_F(DoorSysTest, LocalModeFollowsConnectSpeedWhateverItWasBefore) {
   EXPECT_EQ(Session().LocalMode, 0);
 }
 
-TEST_F(DoorSysTest, ANumberTooBigForItsFieldIsOverflowAtTheReadersLocation) {
+// No BBS stores a number wider than 32 bits: such a line is garbage.
+TEST_F(DoorSysTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
   const struct {
     int line;
     std::string text;
-  } cases[] = {{4, "99999"}, {16, "-32769"}, {52, "40000"}, {49, "3000000000"}, {3, "70000"}};
+  } cases[] = {
+      {4, "4294967296"}, {16, "-99999999999"}, {3, "5000000000"}, {49, std::string(30, '9')}};
   for (const auto& c : cases) {
     ResetSession();
     PutWith(c.line, c.text);
     const Failure failure = ReadFailure();
     EXPECT_EQ(failure.number, 6) << "line " << c.line;
     EXPECT_EQ(failure.line, 30) << "line " << c.line;
+    EXPECT_NE(failure.detail.find("DOOR.SYS line " + std::to_string(c.line) + ": \""),
+              std::string::npos)
+        << failure.detail;
+  }
+}
+
+// BBS programs write "no limit" as one past a 16-bit field (32768) or as the
+// top of a 32-bit count: the field holds its limit, and the text goes back as
+// it came unless the session changed the value.
+TEST_F(DoorSysTest, AStockValueBeyondItsFieldIsHeldAtTheLimitAndWrittenBackAsItCame) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines[46 - 1] = "32768";
+  lines[3 - 1] = "70000";
+  lines[15 - 1] = "4294967295";
+  lines[19 - 1] = "40000";
+  lines[29 - 1] = "-40000";
+  lines[52 - 1] = "65535";
+  Put(lines);
+  ReadDropFile();
+  const SessionInfo& s = Session();
+  EXPECT_EQ(s.MaxDailyFiles, 32767);
+  EXPECT_EQ(s.DataBits, 32767);
+  EXPECT_EQ(s.SecurityLevel, 2147483647);
+  EXPECT_EQ(s.TimeLeftAtEntry, 32767);
+  EXPECT_EQ(s.Downloads, -32768);
+  EXPECT_EQ(s.MessagesLeft, 32767);
+
+  Session().MinutesLeft = 45;
+  Session().SecurityLevel = 60;
+  WriteDropFile();
+  const std::string written = ReadFile("DOOR.SYS");
+  for (const auto& [line, text] : std::vector<std::pair<int, std::string>>{
+           {46, "32768"}, {3, "70000"}, {29, "-40000"}, {52, "65535"}, {15, "60"}, {19, "45"}}) {
+    EXPECT_EQ(LineOf(written, line), text) << "line " << line;
   }
 }
 

@@ -22,8 +22,9 @@ constexpr const char* kConfigurationError =
 
 class DropFileChoiceTest : public DropFileTest {
  protected:
-  // Reads `path` and says what came of it: the kind read, or what the local
-  // screen shows when the program ended.
+  // Reads `path` and says what came of it: the kind of the reader that ran,
+  // whether or not it found its file, or what the local screen shows when the
+  // program ended.
   std::string Outcome(const std::string& path) {
     ResetSession();
     TheLocalScreen() = LocalScreen();
@@ -32,12 +33,13 @@ class DropFileChoiceTest : public DropFileTest {
       ReadDropFile();
     } catch (const ProgramEnd&) {
       return ScreenText(5);
+    } catch (const Failure&) {
     }
-    return "read kind " + std::to_string(static_cast<int>(Session().DropFileKind));
+    return Read(Session().DropFileKind);
   }
 
-  static std::string NotSupported(const std::string& name) {
-    return name + " drop files are not supported yet.\n\n\n\n\n";
+  static std::string Read(DropFileKind kind) {
+    return "read kind " + std::to_string(static_cast<int>(kind));
   }
 };
 
@@ -46,22 +48,20 @@ TEST_F(DropFileChoiceTest, TheTailOfThePathChoosesTheFormatInOrder) {
   const std::string doorSys = Joined(DoorSysLines(), "\r\n");
   WriteFile("XDOOR.SYS", doorSys);
   WriteFile("bbs/node2/DOOR.SYS", doorSys);
-  const std::string doorSysRead =
-      "read kind " + std::to_string(static_cast<int>(DropFileKind::DoorSys));
   const struct {
     std::string path;
     std::string outcome;
   } cases[] = {
-      {"BBS\\NODE2\\DOOR.SYS", doorSysRead},
-      {"XDOOR.SYS", doorSysRead},
-      {"C:\\PCB\\PCBOARD.SYS", NotSupported("PCBOARD.SYS")},
-      {"C:\\PCB\\USERS.SYS", NotSupported("USERS.SYS")},
-      {"CALLINFO.BBS", NotSupported("CALLINFO.BBS")},
-      {"C:\\WC\\CHAIN.TXT", NotSupported("CHAIN.TXT")},
-      {"DORINFO1.DEF", NotSupported("DORINFOx.DEF")},
-      {"C:\\RA\\DORINFO.DEF", NotSupported("DORINFOx.DEF")},
-      {"DORINFO2.TXT", NotSupported("DORINFOx.DEF")},
-      {"SFDOORS.DAT", NotSupported("SFDOORS.DAT")},
+      {"BBS\\NODE2\\DOOR.SYS", Read(DropFileKind::DoorSys)},
+      {"XDOOR.SYS", Read(DropFileKind::DoorSys)},
+      {"C:\\PCB\\PCBOARD.SYS", Read(DropFileKind::PcBoardSys)},
+      {"C:\\PCB\\USERS.SYS", Read(DropFileKind::UsersSys)},
+      {"CALLINFO.BBS", Read(DropFileKind::CallInfoBbs)},
+      {"C:\\WC\\CHAIN.TXT", Read(DropFileKind::ChainTxt)},
+      {"DORINFO1.DEF", Read(DropFileKind::DorInfoDef)},
+      {"C:\\RA\\DORINFO.DEF", Read(DropFileKind::DorInfoDef)},
+      {"DORINFO2.TXT", Read(DropFileKind::DorInfoDef)},
+      {"SFDOORS.DAT", Read(DropFileKind::SfDoorsDat)},
       {"USER.SYS", kConfigurationError},
       {"C:\\BBS\\DORINFO12.DEF", kConfigurationError},
       {"C:\\BBS\\door.sys", kConfigurationError},
@@ -94,8 +94,7 @@ TEST_F(DropFileChoiceTest, UserInfoDatReadsTheDoorSysBesideItFirst) {
   EXPECT_EQ(Session().DropFileKind, DropFileKind::DoorSys);
 
   WriteFile("node1/DOOR.SYS", Joined(DoorSysLines(), "\r\n"));
-  EXPECT_EQ(Outcome("NODE1\\USERINFO.DAT"), NotSupported("USERINFO.DAT"));
-  EXPECT_EQ(Session().UserName, "JOHN Q DOE");
+  EXPECT_EQ(Outcome("NODE1\\USERINFO.DAT"), Read(DropFileKind::UserInfoDat));
   EXPECT_EQ(Session().DropFilePath, "NODE1\\USERINFO.DAT");
 }
 
@@ -129,14 +128,6 @@ TEST_F(WriteDropFileTest, UserInfoDatSessionsWriteOnlyTheDoorSysBesideIt) {
   EXPECT_EQ(std::count(doorSys.begin(), doorSys.end(), '\n'), 52);
   EXPECT_NE(doorSys.find("\r\nJANE DOE\r\n"), std::string::npos);
   EXPECT_EQ(Session().DropFilePath, "NODE1\\USERINFO.DAT");
-}
-
-TEST_F(WriteDropFileTest, FormatsStillToComeSayTheyAreNotSupported) {
-  Session().DropFilePath = "C:\\PCB\\PCBOARD.SYS";
-  Session().DropFileKind = DropFileKind::PcBoardSys;
-  WriteDropFile();
-  EXPECT_EQ(ScreenText(2), "PCBOARD.SYS drop files are not supported yet.\n\n");
-  EXPECT_EQ(SecondsWaited(), 0);
 }
 
 }  // namespace

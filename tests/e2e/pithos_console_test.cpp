@@ -127,12 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."},
                      1,
                      ""},
-        StartFailure{"DropFileNotSupportedYet",
+        StartFailure{"DropFileEndsEarly",
                      {"PITHOS.CNF"},
-                     [](SysopScreen& run) { NamingDropFile(run, "DORINFO1.DEF"); },
-                     {"DORINFOx.DEF drop files are not supported yet."},
-                     1,
-                     ""},
+                     [](SysopScreen& run) {
+                       NamingDropFile(run, "DORINFO1.DEF");
+                       run.WriteFile("DORINFO1.DEF", "THE LIGHTHOUSE BBS\r\nMARK\r\n");
+                     },
+                     {"Input past end of file  Aborting.......", "DORINFO1.DEF"},
+                     2,
+                     " - DORINFO1.DEF"},
         StartFailure{"DropFileTooShort",
                      {"PITHOS.CNF"},
                      [](SysopScreen& run) { run.WriteFile("DOOR.SYS", "COM1:\r\n"); },
@@ -148,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"DropFileValueTooLarge",
                      {"PITHOS.CNF"},
                      [](SysopScreen& run) {
-                       run.WriteFile("DOOR.SYS", CallerDoorSys({{4, "99999"}}));
+                       run.WriteFile("DOOR.SYS", CallerDoorSys({{4, "4294967296"}}));
                      },
-                     {"Overflow  Aborting.......", "DOOR.SYS line 4: \"99999\""},
+                     {"Overflow  Aborting.......", "DOOR.SYS line 4: \"4294967296\""},
                      2,
-                     " - DOOR.SYS line 4: \"99999\""}),
+                     " - DOOR.SYS line 4: \"4294967296\""}),
     [](const ::testing::TestParamInfo<StartFailure>& tested) { return tested.param.name; });
 
 // A failure the error report cannot log ends in the standard fatal report,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -43,9 +42,6 @@ class DoorSessionTest : public TempDirTest {
   // start as the door does, with 500 seconds of keyboard time; no ANSI probe
   // is made. What start-up sent is forgotten.
   void StartDoorSession(const std::map<int, std::string>& lines = {});
-
-  // One line of a CR LF text, numbered from 1.
-  static std::string LineOf(const std::string& text, int number);
 
   // A DOOR.SYS session past start-up, as the sysop's long handlers meet it:
   // the key traps and the carrier event armed.
@@ -118,15 +114,6 @@ inline void DoorSessionTest::StartDoorSession(const std::map<int, std::string>& 
   state.KeyboardTimeout = 500;
   StartSession("PITHOS.CNF");
   serial_.ClearWrites();
-}
-
-inline std::string DoorSessionTest::LineOf(const std::string& text, int number) {
-  std::istringstream in(text);
-  std::string line;
-  for (int n = 0; n < number && std::getline(in, line); ++n) {
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 }  // namespace aph::test

@@ -41,4 +41,14 @@ bool TempDirTest::Exists(const std::string& name) {
   return std::filesystem::exists(dir_ + "/" + name);
 }
 
+std::string TempDirTest::LineOf(const std::string& text, int number) {
+  std::istringstream in(text);
+  std::string line;
+  for (int n = 0; n < number; ++n) {
+    if (!std::getline(in, line)) return {};
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 }  // namespace aph::test

@@ -16,6 +16,8 @@ class TempDirTest : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name);
   bool Exists(const std::string& name);
+  // One line of a CR LF text, numbered from 1; empty past its end.
+  static std::string LineOf(const std::string& text, int number);
 
  private:
   std::string dir_;

@@ -1,0 +1,167 @@
+#include "dropfile/line_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <type_traits>
+
+#include "dropfile/text_to_number.h"
+#include "platform/failure.h"
+
+namespace aph {
+namespace {
+
+// BBS programs write "unlimited" as the top of a 16- or 32-bit count
+// (32768, 65535, 4294967295); nothing a BBS stores is wider.
+constexpr std::int64_t kWidestStored = std::numeric_limits<std::uint32_t>::max();
+
+template <typename T>
+constexpr bool kIsText = std::is_same_v<T, std::string>;
+
+template <typename T>
+void StoreNumberLine(SessionInfo& session, T& field, const std::string& text, int number) {
+  const std::int64_t value = TextToNumber(text);
+  const std::int64_t held = std::clamp<std::int64_t>(value, std::numeric_limits<T>::min(),
+                                                     std::numeric_limits<T>::max());
+  if (held != value && (value > kWidestStored || value < -kWidestStored)) throw Failure{6};
+  field = static_cast<T>(held);
+  if (held != value) session.KeptLines.Held[number] = {held, text};
+}
+
+void StoreLine(SessionInfo& session, const DropLine& line, const std::string& text, int number) {
+  switch (line.form) {
+    case LineForm::Kept:
+      session.KeptLines.Text[number] = text;
+      return;
+    case LineForm::KeptNumber:
+      StoreNumberLine(session, session.KeptLines.Numbers[number], text, number);
+      return;
+    case LineForm::Zero:
+      return;
+    default:
+      break;
+  }
+  std::visit(
+      [&](auto member) {
+        using M = decltype(member);
+        if constexpr (!std::is_same_v<M, std::monostate>) {
+          auto& field = session.*member;
+          using T = std::remove_reference_t<decltype(field)>;
+          if constexpr (kIsText<T>) {
+            field = text;
+          } else if (line.form == LineForm::YesNo) {
+            field = static_cast<T>(text == "Y" ? line.yes : 0);
+          } else {
+            StoreNumberLine(session, field, text, number);
+          }
+        }
+      },
+      line.read);
+}
+
+// The text a held number came with, while the session left it at its limit.
+const std::string* HeldText(const SessionInfo& session, int number, std::int64_t value) {
+  const auto held = session.KeptLines.Held.find(number);
+  if (held == session.KeptLines.Held.end()) return nullptr;
+  return held->second.value == value ? &held->second.text : nullptr;
+}
+
+template <typename T>
+void StoreDetailed(SessionInfo& session, T&& store, const std::string& text, int number) {
+  try {
+    store();
+  } catch (Failure& failure) {
+    failure.detail = LineDetail(session.DropFilePath, number, text);
+    throw;
+  }
+}
+
+std::string Decimal(std::int64_t value, LineForm form) {
+  const std::string digits = std::to_string(value);
+  return form == LineForm::Signed && value >= 0 ? " " + digits : digits;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadDropLines(TextReader& reader, int count) {
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  for (int n = 0; n < count; ++n) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
+void StoreDropLines(SessionInfo& session, std::span<const DropLine> table,
+                    const std::vector<std::string>& lines, int firstLine) {
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const int number = firstLine + static_cast<int>(n);
+    StoreDetailed(
+        session, [&] { StoreLine(session, table[number - 1], lines[n], number); }, lines[n],
+        number);
+  }
+}
+
+void StoreDropNumber(SessionInfo& session, std::int16_t& field, const std::string& text,
+                     int number) {
+  StoreDetailed(
+      session, [&] { StoreNumberLine(session, field, text, number); }, text, number);
+}
+
+void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::string& text,
+                     int number) {
+  StoreDetailed(
+      session, [&] { StoreNumberLine(session, field, text, number); }, text, number);
+}
+
+std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine> table,
+                            int number) {
+  const DropLine& line = table[number - 1];
+  const KeptLines& kept = session.KeptLines;
+  switch (line.form) {
+    case LineForm::Kept: {
+      const auto text = kept.Text.find(number);
+      return text == kept.Text.end() ? std::string() : text->second;
+    }
+    case LineForm::KeptNumber: {
+      const auto value = kept.Numbers.find(number);
+      const std::int64_t carried = value == kept.Numbers.end() ? 0 : value->second;
+      const std::string* held = HeldText(session, number, carried);
+      return held ? *held : Decimal(carried, line.form);
+    }
+    case LineForm::Zero:
+      return "0";
+    default:
+      break;
+  }
+  return std::visit(
+      [&](auto member) -> std::string {
+        using M = decltype(member);
+        if constexpr (std::is_same_v<M, std::monostate>) {
+          return {};
+        } else {
+          const auto& field = session.*member;
+          using T = std::remove_cvref_t<decltype(field)>;
+          if constexpr (kIsText<T>) {
+            return field;
+          } else if (line.form == LineForm::YesNo) {
+            return field == line.yes ? "Y" : "N";
+          } else {
+            const std::string* held = HeldText(session, number, field);
+            return held ? *held : Decimal(field, line.form);
+          }
+        }
+      },
+      line.write);
+}
+
+std::string LineDetail(const std::string& path, int line, const std::string& value) {
+  return path + " line " + std::to_string(line) + ": \"" + value + "\"";
+}
+
+void ReplaceDropFile(const std::string& path, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  // FILE.NEW beside the FILE.EXT it will replace.
+  const std::string draft = path.substr(0, path.size() - std::min<size_t>(path.size(), 3)) + "NEW";
+  ReplaceWhole(path, draft, bytes);
+}
+
+}  // namespace aph

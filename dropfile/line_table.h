@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/text_file.h"
+#include "dropfile/session_info.h"
+
+namespace aph {
+
+// A field of the session record that a line is read into or written from;
+// monostate for a line that has none.
+using SessionField = std::variant<std::monostate, std::string SessionInfo::*,
+                                  std::int16_t SessionInfo::*, std::int32_t SessionInfo::*>;
+
+// How a line is read and written when the format does nothing special with it.
+enum class LineForm {
+  Plain,       // text as it is; numbers by TextToNumber, written in plain decimal
+  Signed,      // a number written with a sign position: a blank before 0 and above
+  YesNo,       // "Y" gives `yes`, anything else 0; written "Y" for exactly `yes`, else "N"
+  Kept,        // only carried: written back as it was read
+  KeptNumber,  // carried as a 32-bit number and written back as that number
+  Zero,        // read and ignored; written as 0
+};
+
+// One line of a text drop file: the field the reader stores it in and the
+// field the writer takes it from (the same for most lines).
+struct DropLine {
+  SessionField read;
+  SessionField write;
+  LineForm form = LineForm::Plain;
+  std::int16_t yes = 0;
+};
+
+constexpr DropLine Both(SessionField field, LineForm form = LineForm::Plain) {
+  return {field, field, form};
+}
+constexpr DropLine YesNo(std::int16_t SessionInfo::*field, std::int16_t yes) {
+  return {field, field, LineForm::YesNo, yes};
+}
+constexpr DropLine Kept() { return {{}, {}, LineForm::Kept}; }
+constexpr DropLine KeptNumber() { return {{}, {}, LineForm::KeptNumber}; }
+constexpr DropLine Zero() { return {{}, {}, LineForm::Zero}; }
+
+// The next `count` lines of `reader`; failure 62 when the file ends first.
+std::vector<std::string> ReadDropLines(TextReader& reader, int count);
+
+// Stores `lines`, the file's lines from `firstLine` on (numbered from 1), by
+// `table`, whose entry 0 is line 1. A failure names the file, the line and
+// its text. A number a BBS stores (up to 32 bits) that does not fit its field
+// is held at the field's limit, and its text goes back to the file unless the
+// session changed the value; anything wider is failure 6.
+void StoreDropLines(SessionInfo& session, std::span<const DropLine> table,
+                    const std::vector<std::string>& lines, int firstLine = 1);
+
+// For a format's own rules: the number on line `number` into `field`, by the
+// same rule as StoreDropLines.
+void StoreDropNumber(SessionInfo& session, std::int16_t& field, const std::string& text, int number);
+void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::string& text, int number);
+
+// What the writer puts on line `number` (from 1) by `table`, without its CR LF.
+std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine> table,
+                            int number);
+
+// Names the line whose value did not fit, so the sysop can mend the file.
+std::string LineDetail(const std::string& path, int line, const std::string& value);
+
+// `lines`, each ended by CR LF, replace the file at `path` whole: a BBS reading
+// it after the door finds its own file or the door's, never a torn one.
+void ReplaceDropFile(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace aph

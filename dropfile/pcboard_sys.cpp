@@ -1,0 +1,10 @@
+#include "dropfile/pcboard_sys.h"
+
+namespace aph {
+
+void ReadPcBoardSys() {}
+void WritePcBoardSys() {}
+void ReadUsersSys() {}
+void WriteUsersSys() {}
+
+}  // namespace aph
