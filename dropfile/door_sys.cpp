@@ -115,12 +115,7 @@ void ApplyComPortRule(SessionInfo& session) {
 
 void ReadLines(SessionInfo& session) {
   session.DropFileKind = DropFileKind::DoorSys;
-  DosFile file(session.DropFilePath, OpenMode::Input);
-  if (file.Length() < kShortestFile) {
-    file.Close();
-    DropFileTooShort("Error reading " + session.DropFilePath, kTooShortWait);
-  }
-  TextReader reader(std::move(file));
+  TextReader reader = OpenTextDropFile(session, kShortestFile, kTooShortWait);
   std::vector<std::string> lines = ReadDropLines(reader, kLineCount);
   reader.Close();
   for (std::string& line : lines) line = Trim(line);
@@ -132,22 +127,12 @@ void ReadLines(SessionInfo& session) {
   session.CallerAnsi = lines[19] == "GR" ? -1 : 0;
   session.IsSysop = session.UserRecordNumber == 1 ? 1 : 0;
   session.RecordLocking = lines[39] == "Y" ? 1 : 0;
-  const std::string& logon = lines[43];
-  session.LogonMinute =
-      FitField<std::int16_t>(TextToNumber(logon.substr(0, 2)) * 60 + TextToNumber(LastTwo(logon)));
+  SetLogonTime(session, lines[43]);
 }
 
 }  // namespace
 
-void ReadDoorSys() {
-  try {
-    ReadLines(Session());
-  } catch (Failure& failure) {
-    failure.line = kReaderLocation;
-    if (failure.detail.empty()) failure.detail = Session().DropFilePath;
-    throw;
-  }
-}
+void ReadDoorSys() { ReadAtLocation(kReaderLocation, ReadLines); }
 
 // The BBS reads the file again once the door ends: it must find its own file
 // or the door's whole one, even after a kill or on a full disk.

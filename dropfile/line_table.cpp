@@ -4,8 +4,11 @@
 #include <limits>
 #include <type_traits>
 
+#include "dropfile/drop_file.h"
 #include "dropfile/text_to_number.h"
+#include "platform/dos_file.h"
 #include "platform/failure.h"
+#include "platform/local_screen.h"
 
 namespace aph {
 namespace {
@@ -81,6 +84,34 @@ std::string Decimal(std::int64_t value, LineForm form) {
 }
 
 }  // namespace
+
+void ReadAtLocation(int location, void (*read)(SessionInfo&)) {
+  try {
+    read(Session());
+  } catch (Failure& failure) {
+    failure.line = location;
+    if (failure.detail.empty()) failure.detail = Session().DropFilePath;
+    throw;
+  }
+}
+
+TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, double wait,
+                            int colour) {
+  DosFile file(session.DropFilePath, OpenMode::Input);
+  if (file.Length() < shortest) {
+    file.Close();
+    if (colour >= 0) TheLocalScreen().SetColour(colour, 0);
+    DropFileTooShort("Error reading " + session.DropFilePath, wait);
+  }
+  return TextReader(std::move(file));
+}
+
+void SetLogonTime(SessionInfo& session, const std::string& time) {
+  session.LogonTime = time;
+  const std::string lastTwo = time.substr(time.size() - std::min<size_t>(time.size(), 2));
+  session.LogonMinute =
+      FitField<std::int16_t>(TextToNumber(time.substr(0, 2)) * 60 + TextToNumber(lastTwo));
+}
 
 std::vector<std::string> ReadDropLines(TextReader& reader, int count) {
   std::vector<std::string> lines;

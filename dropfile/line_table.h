@@ -45,6 +45,20 @@ constexpr DropLine Kept() { return {{}, {}, LineForm::Kept}; }
 constexpr DropLine KeptNumber() { return {{}, {}, LineForm::KeptNumber}; }
 constexpr DropLine Zero() { return {{}, {}, LineForm::Zero}; }
 
+// Runs `read` on Session(). A failure it throws is reported at the reader's
+// error-trap `location` and names the drop file when it names nothing else.
+void ReadAtLocation(int location, void (*read)(SessionInfo&));
+
+// Opens the drop file DropFilePath names as text. Under `shortest` bytes it is
+// too short to be genuine: "Error reading " + path in `colour` (light grey on
+// black as it stands when -1), a wait of `wait` seconds, the program's end.
+TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, double wait,
+                            int colour = -1);
+
+// LogonTime as given, and LogonMinute from its first two and last two
+// characters ("9:05" gives 9 x 60 + 5).
+void SetLogonTime(SessionInfo& session, const std::string& time);
+
 // The next `count` lines of `reader`; failure 62 when the file ends first.
 std::vector<std::string> ReadDropLines(TextReader& reader, int count);
 

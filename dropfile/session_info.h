@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace aph {
 
@@ -156,6 +157,9 @@ struct SessionInfo {
   std::string CallerLogPath;
   std::int16_t UsersSysVersion = 0;
   aph::KeptLines KeptLines;
+  // What a reader did without (a BBS file that is not there), one line each,
+  // for start-up to put in LINTEL.ERR.
+  std::vector<std::string> DropFileNotes;
 
   // Session-level values.
   aph::DropFileKind DropFileKind = aph::DropFileKind::None;
