@@ -78,6 +78,12 @@ void StoreDetailed(SessionInfo& session, T&& store, const std::string& text, int
   }
 }
 
+void StoreTableLine(SessionInfo& session, std::span<const DropLine> table, const std::string& text,
+                    int number) {
+  StoreDetailed(
+      session, [&] { StoreLine(session, table[number - 1], text, number); }, text, number);
+}
+
 std::string Decimal(std::int64_t value, LineForm form) {
   const std::string digits = std::to_string(value);
   return form == LineForm::Signed && value >= 0 ? " " + digits : digits;
@@ -124,10 +130,25 @@ void StoreDropLines(SessionInfo& session, std::span<const DropLine> table,
                     const std::vector<std::string>& lines, int firstLine) {
   for (size_t n = 0; n < lines.size(); ++n) {
     const int number = firstLine + static_cast<int>(n);
-    StoreDetailed(
-        session, [&] { StoreLine(session, table[number - 1], lines[n], number); }, lines[n],
-        number);
+    StoreTableLine(session, table, lines[n], number);
   }
+}
+
+std::vector<std::string> ReadStoredDropLines(SessionInfo& session, TextReader& reader,
+                                             std::span<const DropLine> table, int first, int last,
+                                             bool optional) {
+  std::vector<std::string> lines;
+  for (int number = first; number <= last; ++number) {
+    std::string text;
+    if (!optional) {
+      text = reader.ReadLine();
+    } else if (!reader.NextLine(text)) {
+      break;
+    }
+    StoreTableLine(session, table, text, number);
+    lines.push_back(std::move(text));
+  }
+  return lines;
 }
 
 void StoreDropNumber(SessionInfo& session, std::int16_t& field, const std::string& text,

@@ -70,6 +70,14 @@ std::vector<std::string> ReadDropLines(TextReader& reader, int count);
 void StoreDropLines(SessionInfo& session, std::span<const DropLine> table,
                     const std::vector<std::string>& lines, int firstLine = 1);
 
+// Reads lines `first` to `last` (numbered from 1) of `reader`, storing each by
+// `table` before the next is read, so that a value that does not fit fails
+// before a line missing further on. Failure 62 when the file ends first;
+// optional lines instead stop where it ends. The texts read, in order.
+std::vector<std::string> ReadStoredDropLines(SessionInfo& session, TextReader& reader,
+                                             std::span<const DropLine> table, int first, int last,
+                                             bool optional = false);
+
 // For a format's own rules: the number on line `number` into `field`, by the
 // same rule as StoreDropLines.
 void StoreDropNumber(SessionInfo& session, std::int16_t& field, const std::string& text, int number);
