@@ -95,6 +95,36 @@ void DosFile::Write(std::string_view bytes) {
   }
 }
 
+std::string DosFile::ReadAt(std::int64_t offset, size_t size) {
+  std::string bytes(size, '\0');
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n =
+        ::pread(fd_, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowHostFailure(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+void DosFile::WriteAt(std::int64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowHostFailure(errno);
+    }
+    if (n == 0) throw Failure{61};
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+}
+
 std::int64_t DosFile::Length() const {
   struct stat st;
   if (fstat(fd_, &st) != 0) ThrowHostFailure(errno);

@@ -31,6 +31,12 @@ class DosFile {
   size_t Read(char* buffer, size_t size);
   // Writes all of `bytes` or throws; a short write is a full disk.
   void Write(std::string_view bytes);
+  // Reads up to `size` bytes from `offset` on, fewer only where the file
+  // ends; Read and Write go on from where they were.
+  std::string ReadAt(std::int64_t offset, size_t size);
+  // Writes all of `bytes` at `offset`, the file growing when they reach past
+  // its end; Read and Write go on from where they were.
+  void WriteAt(std::int64_t offset, std::string_view bytes);
   std::int64_t Length() const;
   // Where the next Read starts, counted from the start of the file.
   void Seek(std::int64_t offset);
