@@ -164,6 +164,9 @@ struct SessionInfo {
   // Session-level values.
   aph::DropFileKind DropFileKind = aph::DropFileKind::None;
   std::int16_t HangUpAtExit = 0;  // 1 when the session ends with a log-off
+  // The door's title, which the PCBoard caller log names at a log-off;
+  // start-up copies it from the framework's DoorTitle.
+  std::string CallerLogTitle;
 };
 
 // The one record of the run.

@@ -88,6 +88,19 @@ void ReadConfiguration(const std::string& path) {
   session.SysopName = session.SysopFirstName + " " + session.SysopLastName;
 }
 
+// What the drop-file reader had to do without (a BBS file that is not
+// there), one line each beside the failures.
+void LogDropFileNotes() {
+  const std::vector<std::string>& notes = Session().DropFileNotes;
+  if (notes.empty()) return;
+  const ClockReading now = TheClock().Now();
+  TextWriter log("LINTEL.ERR", OpenMode::Append);
+  for (const std::string& note : notes) {
+    log.WriteLine("Lintel: NOTE ON " + DateText(now) + " AT " + TimeText(now) + " - " + note);
+  }
+  log.Close();
+}
+
 // Traps are armed only now, the carrier event last, so that no handler can
 // run before the session is set up.
 void ArmSession() {
@@ -132,8 +145,12 @@ void StartSession(std::string_view commandTail) {
       throw;
     }
   });
+  Session().CallerLogTitle = state.DoorTitle;
   WithReportTrap(0, ReadDropFile);
-  WithBannerTrap(kStartSessionLocation, [] { ArmSession(); });
+  WithBannerTrap(kStartSessionLocation, [] {
+    LogDropFileNotes();
+    ArmSession();
+  });
 }
 
 void DetectAnsi() {
