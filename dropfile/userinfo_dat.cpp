@@ -1,13 +1,49 @@
 #include "dropfile/userinfo_dat.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "common/text_file.h"
+#include "common/text_trim.h"
 #include "dropfile/door_sys.h"
+#include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 
 namespace aph {
 namespace {
+
+constexpr int kLineCount = 18;
+// The error trap reports failures of this reader at this location.
+constexpr int kReaderLocation = 75;
+constexpr int kTimeLeftLine = 8;
+constexpr int kConferenceLine = 10;
+// Where DOOR.SYS writes the minutes left.
+constexpr int kDoorSysTimeLeftLine = 19;
+
+// Nothing is written from this table: the values go back through DOOR.SYS.
+using S = SessionInfo;
+const std::array<DropLine, kLineCount> kLines = {{
+    Both(&S::UserName),
+    Both(&S::ConnectSpeed),
+    {},
+    Both(&S::AnsiNgText),
+    {},  // Y for an error-correcting connection, blanks around it or not
+    {},  // the logon time, then the date
+    {},
+    Both(&S::TimeLeftAtEntry),
+    {},
+    Both(&S::LastConference),
+    {},
+    {},
+    {},
+    {},
+    Both(&S::UserAlias),
+    {},
+    {},
+    {},
+}};
 
 // Runs `step` with DropFilePath pointing at the DOOR.SYS beside the
 // USERINFO.DAT. A failure leaves it pointing there, so that the path and the
@@ -22,11 +58,36 @@ void BesideUserInfo(void (*step)()) {
   session.DropFilePath = userInfoPath;
 }
 
+// The held numbers are kept by DOOR.SYS's lines, which are the ones written
+// back: this file's time left replaces that of line 19, held or not, and its
+// conference goes on no line.
+void KeepHeldForDoorSys(KeptLines& kept) {
+  kept.Held.erase(kDoorSysTimeLeftLine);
+  auto held = kept.Held.extract(kTimeLeftLine);
+  if (held) {
+    held.key() = kDoorSysTimeLeftLine;
+    kept.Held.insert(std::move(held));
+  }
+  kept.Held.erase(kConferenceLine);
+}
+
+void ReadLines(SessionInfo& session) {
+  session.DropFileKind = DropFileKind::UserInfoDat;
+  TextReader reader = OpenTextDropFile(session, 0, 0);
+  const std::vector<std::string> lines =
+      ReadStoredDropLines(session, reader, kLines, 1, kLineCount);
+  reader.Close();
+  session.ErrorCorrected = Trim(lines[4]) == "Y" ? 1 : 0;
+  SetLogonTime(session, Trim(lines[5].substr(0, 5)));
+  KeepHeldForDoorSys(session.KeptLines);
+}
+
 }  // namespace
 
 void ReadUserInfoDat() {
   // The DOOR.SYS beside it is read first, so its failures come first.
   BesideUserInfo(ReadDoorSys);
+  ReadAtLocation(kReaderLocation, ReadLines);
 }
 
 // USERINFO.DAT itself is never rewritten; what it gave goes back through the
