@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                        NamingDropFile(run, "DORINFO1.DEF");
                        run.WriteFile("DORINFO1.DEF", "THE LIGHTHOUSE BBS\r\nMARK\r\n");
                      },
-                     {"Input past end of file  Aborting.......", "DORINFO1.DEF"},
+                     {"Input Past End  Aborting.......", "DORINFO1.DEF"},
                      2,
                      " - DORINFO1.DEF"},
         StartFailure{"DropFileTooShort",
