@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,34 +63,11 @@ std::string N(std::int64_t value) { return std::to_string(value); }
 
 class CallInfoBbsTest : public DropFileTest {
  protected:
-  void Put(const std::vector<std::string>& lines) {
-    WriteFile("CALLINFO.BBS", Joined(lines, "\r\n"));
-    Session().DropFilePath = "CALLINFO.BBS";
-  }
+  void Put(const std::vector<std::string>& lines) { PutDropFile("CALLINFO.BBS", lines); }
 
   // The fixture's first `count` lines, with line `line` (from 1) replaced.
   void PutWith(int line, const std::string& text, size_t count = 36) {
-    std::vector<std::string> lines = CallInfoLines();
-    lines[line - 1] = text;
-    lines.resize(count);
-    Put(lines);
-  }
-
-  // The failure the reader ends in, or {0, 0} when it read the file.
-  static Failure ReadFailure() {
-    try {
-      ReadDropFile();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
-  }
-
-  // Writes the file back as a session ends with no minute gone.
-  std::string WrittenBack() {
-    Session().MinutesLeft = Session().TimeLeftAtEntry;
-    WriteDropFile();
-    return ReadFile("CALLINFO.BBS");
+    Put(LinesWith(CallInfoLines(), line, text, count));
   }
 };
 
@@ -338,13 +313,6 @@ TEST_F(CallInfoBbsTest, UnderTwelveBytesItSaysSoInLightRedAndWaitsThreeSeconds) 
   EXPECT_EQ(TheLocalScreen().Cell(1, 1).attribute, TextAttribute(12, 0));
   EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
   EXPECT_EQ(SecondsWaited(), 3);
-}
-
-std::string RealFile(const std::string& name) {
-  std::ifstream in(std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Both real files already have 36 lines, line 2 as a code (Wildcat!'s 0 is

@@ -56,30 +56,16 @@ std::string N(std::int64_t value) { return std::to_string(value); }
 class ChainTxtTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-    WriteFile("CHAIN.TXT", Joined(lines, end));
-    Session().DropFilePath = "CHAIN.TXT";
+    PutDropFile("CHAIN.TXT", lines, end);
   }
 
-  void PutWith(int line, const std::string& text) {
-    std::vector<std::string> lines = ChainLines();
-    lines[line - 1] = text;
-    Put(lines);
-  }
+  void PutWith(int line, const std::string& text) { Put(LinesWith(ChainLines(), line, text)); }
 
   // The real file of one BBS program, copied here as CHAIN.TXT.
   void PutReal(const std::string& folder) {
     std::filesystem::copy_file(
         std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/" + folder + "/CHAIN.TXT", "CHAIN.TXT");
     Session().DropFilePath = "CHAIN.TXT";
-  }
-
-  static Failure ReadFailure() {
-    try {
-      ReadDropFile();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
   }
 };
 

@@ -22,26 +22,11 @@ namespace {
 class DoorSysTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-    WriteFile("DOOR.SYS", Joined(lines, end));
-    Session().DropFilePath = "DOOR.SYS";
+    PutDropFile("DOOR.SYS", lines, end);
   }
 
   // The fixture with one line (1-based) replaced.
-  void PutWith(int line, const std::string& text) {
-    std::vector<std::string> lines = DoorSysLines();
-    lines[line - 1] = text;
-    Put(lines);
-  }
-
-  // The failure the reader ends in, or {0, 0} when it read the file.
-  static Failure ReadFailure() {
-    try {
-      ReadDropFile();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
-  }
+  void PutWith(int line, const std::string& text) { Put(LinesWith(DoorSysLines(), line, text)); }
 };
 
 std::string N(std::int64_t value) { return std::to_string(value); }

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,33 +43,12 @@ std::string N(std::int64_t value) { return std::to_string(value); }
 class DorInfoDefTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& name = "DORINFO3.DEF") {
-    WriteFile(name, Joined(lines, "\r\n"));
-    Session().DropFilePath = name;
+    PutDropFile(name, lines);
   }
 
   // The fixture's first `count` lines, with line `line` (from 1) replaced.
   void PutWith(int line, const std::string& text, size_t count = 13) {
-    std::vector<std::string> lines = DorInfoLines();
-    lines[line - 1] = text;
-    lines.resize(count);
-    Put(lines);
-  }
-
-  // The failure the reader ends in, or {0, 0} when it read the file.
-  static Failure ReadFailure() {
-    try {
-      ReadDropFile();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
-  }
-
-  // Writes the file back as a session ends with no minute gone.
-  std::string WrittenBack() {
-    Session().MinutesLeft = Session().TimeLeftAtEntry;
-    WriteDropFile();
-    return ReadFile(Session().DropFilePath);
+    Put(LinesWith(DorInfoLines(), line, text, count));
   }
 };
 
@@ -280,13 +257,6 @@ TEST_F(DorInfoDefTest, UnderTwelveBytesItSaysSoInLightRedAndWaitsThreeSeconds) {
   EXPECT_EQ(TheLocalScreen().Cell(1, 1).attribute, TextAttribute(12, 0));
   EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
   EXPECT_EQ(SecondsWaited(), 3);
-}
-
-std::string RealFile(const std::string& name) {
-  std::ifstream in(std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // The real files come back byte for byte except lines 11 and 12, which this

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
+#include "platform/failure.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "tests/support/fake_clock.h"
@@ -39,6 +43,48 @@ class DropFileTest : public TempDirTest {
     std::string bytes;
     for (const std::string& line : lines) bytes += line + end;
     return bytes;
+  }
+
+  // Writes `lines` as the drop file `name` and points the session at it.
+  void PutDropFile(const std::string& name, const std::vector<std::string>& lines,
+                   const std::string& end = "\r\n") {
+    WriteFile(name, Joined(lines, end));
+    Session().DropFilePath = name;
+  }
+
+  // `lines` with line `line` (from 1) replaced, and cut to `count` lines
+  // when that is not 0.
+  static std::vector<std::string> LinesWith(std::vector<std::string> lines, int line,
+                                            const std::string& text, size_t count = 0) {
+    lines[line - 1] = text;
+    if (count > 0) lines.resize(count);
+    return lines;
+  }
+
+  // The failure the reader ends in, or {0, 0} when it read the file.
+  static Failure ReadFailure() {
+    try {
+      ReadDropFile();
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    return {};
+  }
+
+  // Writes the file back as a session ends with no minute gone.
+  std::string WrittenBack() {
+    Session().MinutesLeft = Session().TimeLeftAtEntry;
+    WriteDropFile();
+    return ReadFile(Session().DropFilePath);
+  }
+
+  // A drop file as a real BBS program wrote it, by folder and name
+  // ("mystic-remote/CHAIN.TXT").
+  static std::string RealFile(const std::string& name) {
+    std::ifstream in(std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
 
  private:

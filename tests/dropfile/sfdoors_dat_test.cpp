@@ -58,25 +58,9 @@ std::string N(std::int64_t value) { return std::to_string(value); }
 
 class SfDoorsDatTest : public DropFileTest {
  protected:
-  void Put(const std::vector<std::string>& lines) {
-    WriteFile("SFDOORS.DAT", Joined(lines, "\r\n"));
-    Session().DropFilePath = "SFDOORS.DAT";
-  }
+  void Put(const std::vector<std::string>& lines) { PutDropFile("SFDOORS.DAT", lines); }
 
-  void PutWith(int line, const std::string& text) {
-    std::vector<std::string> lines = SfDoorsLines();
-    lines[line - 1] = text;
-    Put(lines);
-  }
-
-  static Failure ReadFailure() {
-    try {
-      ReadDropFile();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
-  }
+  void PutWith(int line, const std::string& text) { Put(LinesWith(SfDoorsLines(), line, text)); }
 };
 
 TEST_F(SfDoorsDatTest, ReadsEveryLineIntoItsField) {

@@ -51,20 +51,7 @@ class UserInfoDatTest : public DropFileTest {
     Session().DropFilePath = "USERINFO.DAT";
   }
 
-  void PutWith(int line, const std::string& text) {
-    std::vector<std::string> lines = UserInfoLines();
-    lines[line - 1] = text;
-    Put(lines);
-  }
-
-  static Failure ReadFailure() {
-    try {
-      ReadDropFile();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
-  }
+  void PutWith(int line, const std::string& text) { Put(LinesWith(UserInfoLines(), line, text)); }
 };
 
 TEST_F(UserInfoDatTest, ItsValuesReplaceThoseOfTheDoorSysBesideIt) {
