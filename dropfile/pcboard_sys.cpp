@@ -179,7 +179,7 @@ std::string DashedDate(const std::string& date) {
   return Mid(date, 3, 2) + "-" + Mid(date, 5, 2) + "-" + Mid(date, 1, 2);
 }
 
-// Steps 1 to 3: the record, kept for the writer. A blanked record (a caller
+// PCBOARD.SYS, its record kept for the writer. A blanked record (a caller
 // who logged off from a door before) ends the door at once.
 void ReadPcbSysRecord(SessionInfo& session, const std::string& path, unsigned reader,
                       const std::string& tooShort, double wait) {
@@ -196,8 +196,8 @@ void ReadPcbSysRecord(SessionInfo& session, const std::string& path, unsigned re
   if (session.ConnectSpeed.empty()) throw ProgramEnd{};
 }
 
-// Step 4. False when there is no data file: a host that only writes
-// PCBoard's drop files for its doors.
+// PCBOARD.DAT names the users file and the caller log. False when there is
+// none: a host that only writes PCBoard's drop files for its doors.
 bool ReadDataFile(SessionInfo& session, const std::string& path) {
   if (!NameExists(path)) {
     session.DropFileNotes.push_back(
@@ -218,8 +218,8 @@ bool ReadDataFile(SessionInfo& session, const std::string& path) {
   return true;
 }
 
-// Step 5. A users file that is not there, or that holds no record of this
-// number, leaves the fields it would have given as they are.
+// The caller's record in the users file. A users file that is not there, or
+// that holds no record of this number, leaves its fields as they are.
 void ReadUsersFile(SessionInfo& session, unsigned reader, const std::string& pcboardSys) {
   const std::string& path = session.UsersFilePath;
   const std::string without = ": the session runs without the caller's users-file record";
@@ -241,7 +241,7 @@ void ReadUsersFile(SessionInfo& session, unsigned reader, const std::string& pcb
   session.LastCallDate = DashedDate(session.LastCallDate);
 }
 
-// Steps 4 and 5, for either reader.
+// The BBS's own files, for either reader.
 void ReadBbsFiles(SessionInfo& session, const std::string& pcboardSys, unsigned reader,
                   const Locations& locations) {
   const std::string dataFile = DataFilePath(pcboardSys);
