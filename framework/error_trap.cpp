@@ -98,11 +98,16 @@ void ErrorReport(int errNum, int errLine) {
 }
 
 void LogToLintel(const Failure& failure, std::string_view lineWords) {
+  AppendToLintel("ERROR # " + PrintedNumber(failure.number) + std::string(lineWords) +
+                     PrintedNumber(failure.line),
+                 failure.detail);
+}
+
+void AppendToLintel(std::string_view what, std::string_view detail) {
   const ClockReading now = TheClock().Now();
   TextWriter log("LINTEL.ERR", OpenMode::Append);
-  log.WriteLine("Lintel: ERROR # " + PrintedNumber(failure.number) + std::string(lineWords) +
-                PrintedNumber(failure.line) + " ON " + DateText(now) + " AT " + TimeText(now) +
-                (failure.detail.empty() ? "" : " - " + failure.detail));
+  log.WriteLine("Lintel: " + std::string(what) + " ON " + DateText(now) + " AT " + TimeText(now) +
+                (detail.empty() ? "" : " - " + std::string(detail)));
   log.Close();
 }
 

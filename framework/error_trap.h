@@ -23,6 +23,10 @@ bool HandlingFailure();
 // location, the date and time, and what failed when it is known.
 void LogToLintel(const Failure& failure, std::string_view lineWords);
 
+// Appends "Lintel: " + `what` + " ON " date " AT " time to LINTEL.ERR, and
+// " - " + `detail` when there is one.
+void AppendToLintel(std::string_view what, std::string_view detail);
+
 // The framework core's trap: the big ERROR! banner, a pause, then ErrorReport.
 // `location` stands in when the failure carries none.
 [[noreturn]] void BannerTrap(const Failure& failure, int location);

@@ -91,14 +91,7 @@ void ReadConfiguration(const std::string& path) {
 // What the drop-file reader had to do without (a BBS file that is not
 // there), one line each beside the failures.
 void LogDropFileNotes() {
-  const std::vector<std::string>& notes = Session().DropFileNotes;
-  if (notes.empty()) return;
-  const ClockReading now = TheClock().Now();
-  TextWriter log("LINTEL.ERR", OpenMode::Append);
-  for (const std::string& note : notes) {
-    log.WriteLine("Lintel: NOTE ON " + DateText(now) + " AT " + TimeText(now) + " - " + note);
-  }
-  log.Close();
+  for (const std::string& note : Session().DropFileNotes) AppendToLintel("NOTE", note);
 }
 
 // Traps are armed only now, the carrier event last, so that no handler can
