@@ -131,13 +131,20 @@ bool SameDevice(const struct stat& a, const struct stat& b) {
   return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
+// A descriptor the host gave ("fd:N") may be standard output's own terminal
+// or socket.
 bool IsCallerLine(const std::string& callerLine) {
   if (callerLine == "stdio") return true;
   if (callerLine.empty()) return false;
   struct stat line {};
   struct stat out {};
-  return stat(callerLine.c_str(), &line) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-         SameDevice(line, out);
+  if (fstat(STDOUT_FILENO, &out) != 0) return false;
+  if (callerLine.starts_with("fd:")) {
+    const int fd = std::atoi(callerLine.c_str() + 3);
+    return fstat(fd, &line) == 0 &&
+           (SameDevice(line, out) || (line.st_dev == out.st_dev && line.st_ino == out.st_ino));
+  }
+  return stat(callerLine.c_str(), &line) == 0 && SameDevice(line, out);
 }
 
 bool AnyIsCallerLine(const std::vector<std::string>& callerLines) {

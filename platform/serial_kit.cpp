@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/end_signals.h"
 #include "platform/failure.h"
@@ -41,6 +42,24 @@ struct SavedSettings {
   termios tio;
 };
 SavedSettings saved[2];
+
+std::string callerDevice;
+double heldOutputLimit = 0;
+bool heldTooLong = false;
+
+// "fd:N" names descriptor N; -1 for anything else.
+int GivenDescriptor(const std::string& device) {
+  constexpr std::string_view kPrefix = "fd:";
+  if (!device.starts_with(kPrefix) || device.size() == kPrefix.size() || device.size() > 12) {
+    return -1;
+  }
+  int fd = 0;
+  for (char c : device.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return fd;
+}
 volatile sig_atomic_t savedCount = 0;
 
 // Notes a descriptor's flags and, on a terminal, its settings, before
@@ -106,10 +125,18 @@ class HostSerialKit final : public SerialKit {
   void OpenComm(int port, int /*irq*/, int dataBits, int parity, long speed,
                 int flowMode) override {
     if (IsOpen()) CloseComm();
-    const std::string device = ComDevicePath(port);
+    const std::string device = CallerDevicePath(port);
+    const int given = GivenDescriptor(device);
     if (device == "stdio") {
       inFd_ = STDIN_FILENO;
       outFd_ = STDOUT_FILENO;
+      ownsFd_ = false;
+    } else if (given >= 0) {
+      const int fdFlags = fcntl(given, F_GETFD);
+      // A descriptor the host did not give is an absent line.
+      if (fdFlags < 0) throw Failure{68};
+      fcntl(given, F_SETFD, fdFlags | FD_CLOEXEC);
+      inFd_ = outFd_ = given;
       ownsFd_ = false;
     } else {
       const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -247,6 +274,8 @@ class HostSerialKit final : public SerialKit {
   // meanwhile is taken in at once: the XON that lets the output go on may be
   // queued behind it.
   bool AwaitRoom() {
+    if (heldTooLong) return false;
+    const ClockReading heldSince = TheClock().Now();
     for (;;) {
       pollfd p[2] = {{outFd_, POLLOUT, 0}, {inFd_, POLLIN, 0}};
       const int ready = poll(p, 2, kFlowCheckMs);
@@ -258,6 +287,10 @@ class HostSerialKit final : public SerialKit {
       if (p[0].revents & POLLOUT) return true;
       if (carrierLost_ || EndSignalled()) return false;
       if (ready == 0 && CarrierLost()) return false;
+      if (heldOutputLimit > 0 && SecondsSince(heldSince) >= heldOutputLimit) {
+        heldTooLong = true;
+        return false;
+      }
     }
   }
 
@@ -277,6 +310,19 @@ SerialKit* installed = &hostKit;
 }  // namespace
 
 SerialKit& TheSerialKit() { return *installed; }
+
+void UseCallerDevice(std::string_view device) { callerDevice = device; }
+
+std::string CallerDevicePath(int port) {
+  return callerDevice.empty() ? ComDevicePath(port) : callerDevice;
+}
+
+void LimitHeldOutput(double seconds) {
+  heldOutputLimit = seconds;
+  heldTooLong = false;
+}
+
+bool OutputHeldTooLong() { return heldTooLong; }
 
 void InstallSerialKit(SerialKit* kit) { installed = kit ? kit : &hostKit; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace aph {
@@ -46,6 +47,21 @@ class SerialKit {
 // The serial kit the program uses: the host one unless a test installed another.
 SerialKit& TheSerialKit();
 void InstallSerialKit(SerialKit* kit);
+
+// The device the host kit's OpenComm opens, whatever the port: "stdio" (the
+// program's standard input and output), "fd:N" (a descriptor the program was
+// given, such as a BBS host's telnet socket) or a device path; empty gives the
+// port's own (ComDevicePath). A given descriptor is the host's: the kit never
+// closes it, and no child program inherits it.
+void UseCallerDevice(std::string_view device);
+// The device OpenComm would open for `port`.
+std::string CallerDevicePath(int port);
+
+// A write that flow control has held back for `seconds` gives up, the rest
+// unsent, and from then on a write waits no more; 0 (the start) waits while
+// the line lives. OutputHeldTooLong tells that it happened.
+void LimitHeldOutput(double seconds);
+bool OutputHeldTooLong();
 
 // Puts the host line's terminal settings and descriptor flags back as OpenComm
 // found them. Async-signal-safe and idempotent: CloseComm, exit and a signal

@@ -131,6 +131,26 @@ TEST_F(SerialKitTest, XoffHoldsOutputUntilXon) {
   EXPECT_EQ(caller.Receive(4, 2000), "held");
 }
 
+// A caller who holds the output and never lets it go: the write gives up
+// at the limit, and so does every write after it, at once.
+TEST_F(SerialKitTest, OutputHeldPastItsLimitGivesUp) {
+  LimitHeldOutput(0.3);
+  caller.Send("\x13");
+  usleep(20000);
+  const auto start = std::chrono::steady_clock::now();
+  kit.WriteComm(std::string(1 << 20, 'x'));
+  const auto held = std::chrono::steady_clock::now() - start;
+  kit.WriteComm(std::string(1 << 20, 'y'));
+  const auto again = std::chrono::steady_clock::now() - start - held;
+  const bool tooLong = OutputHeldTooLong();
+  LimitHeldOutput(0);
+  EXPECT_TRUE(tooLong);
+  EXPECT_GE(held, std::chrono::milliseconds(250));
+  EXPECT_LT(held, std::chrono::seconds(3));
+  EXPECT_LT(again, std::chrono::milliseconds(100));
+  EXPECT_FALSE(kit.CarrierLost());
+}
+
 TEST_F(SerialKitTest, AWriteStalledByTheLineEndsWhenTheCallerHangsUp) {
   std::thread hangup([&] {
     usleep(100000);
@@ -288,6 +308,43 @@ TEST(SerialKit, StdioLineOverASocket) {
   EXPECT_FALSE(lostBefore);
   EXPECT_TRUE(lostAfter);
   EXPECT_TRUE(restored);
+}
+
+// A host's telnet socket handed over as a descriptor: the line runs on it,
+// no child program inherits it, and closing the line leaves it open.
+TEST(SerialKit, AGivenDescriptorIsTheLineAndStaysTheHosts) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  UseCallerDevice("fd:" + std::to_string(ends[0]));
+  SerialKit& kit = TheSerialKit();
+  kit.OpenComm(1, 0, 8, 0, 0, 3);
+  const bool closedOnExec = fcntl(ends[0], F_GETFD) & FD_CLOEXEC;
+  kit.WriteComm("hello");
+  char sent[5] = {};
+  const ssize_t sentCount = recv(ends[1], sent, sizeof sent, MSG_WAITALL);
+  kit.CloseComm();
+  const bool stillOpen = fcntl(ends[0], F_GETFD) >= 0 && ::send(ends[0], "!", 1, 0) == 1;
+  UseCallerDevice("");
+  ::close(ends[0]);
+  ::close(ends[1]);
+
+  EXPECT_TRUE(closedOnExec);
+  EXPECT_EQ(std::string(sent, static_cast<size_t>(sentCount > 0 ? sentCount : 0)), "hello");
+  EXPECT_TRUE(stillOpen);
+}
+
+TEST(SerialKit, ADescriptorTheHostDidNotGiveIsAnAbsentLine) {
+  for (const std::string device : {"fd:987", "fd:x", "fd:"}) {
+    UseCallerDevice(device);
+    try {
+      TheSerialKit().OpenComm(1, 0, 8, 0, 0, 3);
+      ADD_FAILURE() << device << " opened";
+      TheSerialKit().CloseComm();
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number, 68) << device;
+    }
+  }
+  UseCallerDevice("");
 }
 
 }  // namespace
