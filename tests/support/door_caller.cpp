@@ -1,9 +1,12 @@
 #include "tests/support/door_caller.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "tests/support/child_exec.h"
 
@@ -37,11 +41,12 @@ double Seconds(const timeval& tv) {
   const auto setting = [](const std::string& value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
   };
-  const ChildSetup setup{start.dir,
-                         {{"APHORIUM_COM1", setting(start.com1)},
-                          {"APHORIUM_CONSOLE", setting(start.console)},
-                          {"SHELL", setting(start.shell)}},
-                         start.fileSizeLimit};
+  ChildSetup setup{start.dir,
+                   {{"APHORIUM_COM1", setting(start.com1)},
+                    {"APHORIUM_CONSOLE", setting(start.console)},
+                    {"SHELL", setting(start.shell)}},
+                   start.fileSizeLimit};
+  for (const auto& [name, value] : start.env) setup.env.emplace_back(name, value);
   if (start.consoleControls) {
     setsid();
     const int console = open(start.console.c_str(), O_RDWR | O_NOCTTY);
@@ -49,37 +54,61 @@ double Seconds(const timeval& tv) {
     close(console);
   }
   const int devNull = open("/dev/null", O_RDWR);
-  dup2(devNull, STDIN_FILENO);
+  dup2(start.socketOnStdio ? start.socket : devNull, STDIN_FILENO);
   const int out =
       start.terminal.empty() ? devNull : open(start.terminal.c_str(), O_RDWR | O_NOCTTY);
-  dup2(out, STDOUT_FILENO);
+  dup2(start.socketOnStdio ? start.socket : out, STDOUT_FILENO);
+  if (start.socket >= 0 && !start.socketOnStdio) fcntl(start.socket, F_SETFD, 0);
   ExecInChild(program, start.args, setup);
 }
 
 }  // namespace
 
-FarEnd::FarEnd() { slave_ = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
+FarEnd::FarEnd() {
+  slave_ = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  fd_ = pty_.Master();
+}
+
+FarEnd::FarEnd(OverTcp) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("no loopback TCP");
+  }
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    throw std::runtime_error("no loopback TCP");
+  }
+  doorSocket_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
 
 FarEnd::~FarEnd() { HangUp(); }
 
 void FarEnd::Take(int timeoutMs) {
-  pollfd p{pty_.Master(), POLLIN, 0};
+  pollfd p{fd_, POLLIN, 0};
   if (p.fd < 0 || poll(&p, 1, timeoutMs) <= 0) return;
   char chunk[65536];
   for (;;) {
-    const ssize_t n = read(pty_.Master(), chunk, sizeof chunk);
+    const ssize_t n = read(fd_, chunk, sizeof chunk);
     if (n <= 0) return;
     seen_.append(chunk, static_cast<size_t>(n));
   }
 }
 
 void FarEnd::Type(std::string_view bytes) {
-  while (!bytes.empty() && pty_.Master() >= 0) {
-    pollfd p{pty_.Master(), POLLIN | POLLOUT, 0};
+  while (!bytes.empty() && fd_ >= 0) {
+    pollfd p{fd_, POLLIN | POLLOUT, 0};
     if (poll(&p, 1, 1000) <= 0) continue;
     if (p.revents & POLLIN) Take(0);
     if (p.revents & POLLOUT) {
-      const ssize_t n = write(pty_.Master(), bytes.data(), bytes.size());
+      const ssize_t n = write(fd_, bytes.data(), bytes.size());
       if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
       if (n < 0 && errno != EAGAIN && errno != EINTR) return;
     }
@@ -94,7 +123,7 @@ bool FarEnd::Await(std::string_view text, double seconds) {
       from_ = at + text.size();
       return true;
     }
-    if (MsLeft(deadline) == 0 || pty_.Master() < 0) return false;
+    if (MsLeft(deadline) == 0 || fd_ < 0) return false;
     Take(MsLeft(deadline));
   }
 }
@@ -103,7 +132,7 @@ void FarEnd::Drain(double seconds) {
   const double deadline = Now() + seconds;
   do {
     Take(MsLeft(deadline));
-  } while (MsLeft(deadline) > 0 && pty_.Master() >= 0);
+  } while (MsLeft(deadline) > 0 && fd_ >= 0);
 }
 
 termios FarEnd::Modes() const {
@@ -114,6 +143,12 @@ termios FarEnd::Modes() const {
 
 void FarEnd::HangUp() {
   pty_.Hangup();
+  if (doorSocket_ >= 0) {
+    close(fd_);
+    close(doorSocket_);
+    doorSocket_ = -1;
+  }
+  fd_ = -1;
   if (slave_ >= 0) close(slave_);
   slave_ = -1;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/pty_pair.h"
@@ -18,6 +19,11 @@ namespace aph::test {
 class FarEnd {
  public:
   FarEnd();  // throws std::runtime_error when the host has no ptys
+  // A TCP connection on 127.0.0.1 in place of the pty, as a BBS host hands a
+  // telnet caller to a door: this end is the caller's client, DoorSocket()
+  // the host's side for the door.
+  struct OverTcp {};
+  explicit FarEnd(OverTcp);
   ~FarEnd();
   FarEnd(const FarEnd&) = delete;
   FarEnd& operator=(const FarEnd&) = delete;
@@ -25,6 +31,7 @@ class FarEnd {
   const std::string& Device() const { return pty_.SlavePath(); }
   // The pty's master, where the terminal's size is set.
   int Master() const { return pty_.Master(); }
+  int DoorSocket() const { return doorSocket_; }
 
   // Writes all of `bytes`, taking in what the door sends meanwhile, so a
   // flood cannot stall both ends.
@@ -52,6 +59,9 @@ class FarEnd {
   void Take(int timeoutMs);
 
   PtyPair pty_;
+  // The caller's side: the pty's master, or the client socket.
+  int fd_ = -1;
+  int doorSocket_ = -1;
   // Held open so that the master does not read a hang-up before the door
   // has opened its side.
   int slave_ = -1;
@@ -79,6 +89,12 @@ struct DoorStart {
   bool consoleControls = false;
   // $SHELL for the door; empty: unset.
   std::string shell;
+  // A socket the door inherits at its own number, or as its standard input
+  // and output when `socketOnStdio`.
+  int socket = -1;
+  bool socketOnStdio = false;
+  // Further environment settings.
+  std::vector<std::pair<std::string, std::string>> env;
   // Every file the door writes is limited to this many bytes (0: no limit),
   // and a write past it fails as on a full disk.
   long long fileSizeLimit = 0;
