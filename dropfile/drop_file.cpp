@@ -5,6 +5,7 @@
 
 #include "dropfile/callinfo_bbs.h"
 #include "dropfile/chain_txt.h"
+#include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/pcboard_sys.h"
@@ -35,6 +36,7 @@ constexpr Format kFormats[] = {
     {11, "PCBOARD.SYS", DropFileKind::PcBoardSys, ReadPcBoardSys, WritePcBoardSys},
     {9, "USERS.SYS", DropFileKind::UsersSys, ReadUsersSys, WriteUsersSys},
     {8, "DOOR.SYS", DropFileKind::DoorSys, ReadDoorSys, WriteDoorSys},
+    {10, "DOOR32.SYS", DropFileKind::Door32Sys, ReadDoor32Sys, WriteDoor32Sys},
     {12, "CALLINFO.BBS", DropFileKind::CallInfoBbs, ReadCallInfoBbs, WriteCallInfoBbs},
     {9, "CHAIN.TXT", DropFileKind::ChainTxt, ReadChainTxt, WriteChainTxt},
     {12, "DORINFO", DropFileKind::DorInfoDef, ReadDorInfoDef, WriteDorInfoDef},

@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/time_forms.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/text_to_number.h"
 #include "platform/dos_file.h"
@@ -110,6 +111,11 @@ TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, d
     DropFileTooShort("Error reading " + session.DropFilePath, wait);
   }
   return TextReader(std::move(file));
+}
+
+std::string ShortDateText(const ClockReading& at) {
+  const std::string date = DateText(at);
+  return date.substr(0, 6) + date.substr(8);
 }
 
 void SetLogonTime(SessionInfo& session, const std::string& time) {

@@ -8,6 +8,7 @@
 
 #include "common/text_file.h"
 #include "dropfile/session_info.h"
+#include "platform/clock.h"
 
 namespace aph {
 
@@ -54,6 +55,9 @@ void ReadAtLocation(int location, void (*read)(SessionInfo&));
 // black as it stands when -1), a wait of `wait` seconds, the program's end.
 TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, double wait,
                             int colour = -1);
+
+// The drop files' date, MM-DD-YY.
+std::string ShortDateText(const ClockReading& at);
 
 // LogonTime as given, and LogonMinute from its first two and last two
 // characters ("9:05" gives 9 x 60 + 5).

@@ -18,6 +18,7 @@ enum class DropFileKind {
   ChainTxt,
   SfDoorsDat,
   UserInfoDat,
+  Door32Sys,
 };
 
 // PCBOARD.SYS and USERS.SYS sessions show and toggle the sysop flag.
@@ -84,6 +85,10 @@ struct SessionInfo {
   std::int16_t LocalMode = 0;      // 1/0, decided by ConnectSpeed alone
   std::int16_t ComPortNumber = 0;  // 1-4; 0 when the file named no usable port
   std::string ComPortText;
+  // The caller's line when the drop file names one beyond a COM port: "fd:N"
+  // for a descriptor the host left open for the door; empty otherwise.
+  std::string CallerDevice;
+  std::int16_t CallerTelnet = 0;  // 1 when the drop file says the line speaks telnet
   std::string BaudText;
   std::string PortSpeed;
   std::string BaudLine;

@@ -62,12 +62,6 @@ const std::array<DropLine, kLineCount> kLines = {{
     Both(&S::UserCity),
 }};
 
-// MM-DD-YY.
-std::string ShortDateText(const ClockReading& at) {
-  const std::string date = DateText(at);
-  return date.substr(0, 6) + date.substr(8);
-}
-
 // Hours and minutes in plain decimal, without leading zeros: 3725 seconds
 // give 1:2.
 std::string LogonTimeText(std::int32_t seconds) {

@@ -54,6 +54,8 @@ TEST_F(DropFileChoiceTest, TheTailOfThePathChoosesTheFormatInOrder) {
   } cases[] = {
       {"BBS\\NODE2\\DOOR.SYS", Read(DropFileKind::DoorSys)},
       {"XDOOR.SYS", Read(DropFileKind::DoorSys)},
+      {"C:\\BBS\\NODE1\\DOOR32.SYS", Read(DropFileKind::Door32Sys)},
+      {"DOOR32.SYS", Read(DropFileKind::Door32Sys)},
       {"C:\\PCB\\PCBOARD.SYS", Read(DropFileKind::PcBoardSys)},
       {"C:\\PCB\\USERS.SYS", Read(DropFileKind::UsersSys)},
       {"CALLINFO.BBS", Read(DropFileKind::CallInfoBbs)},

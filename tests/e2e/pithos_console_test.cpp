@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                      " - NOPE.CNF"},
         StartFailure{"UnknownDropFileName",
                      {"PITHOS.CNF"},
-                     [](SysopScreen& run) { NamingDropFile(run, "DOOR32.SYS"); },
+                     [](SysopScreen& run) { NamingDropFile(run, "EXITINFO.BBS"); },
                      {"Configuration error!  You must specify the path to one of the following:",
                       "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."},
                      1,

@@ -1,0 +1,221 @@
+#include "dropfile/door32_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dropfile/drop_file.h"
+#include "dropfile/session_info.h"
+#include "platform/failure.h"
+#include "tests/dropfile/drop_file_fixture.h"
+
+namespace aph::test {
+namespace {
+
+// A telnet node's DOOR32.SYS, blanks around some lines.
+std::vector<std::string> Door32Lines() {
+  return {
+      "2",  " 7 ", "38400", "The Lighthouse BBS v3.19", "17", "  JOHN Q DOE  ", " JQD", "110",
+      "59", "1",   "3",
+  };
+}
+
+std::string N(std::int64_t value) { return std::to_string(value); }
+
+class Door32SysTest : public DropFileTest {
+ protected:
+  void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+    PutDropFile("DOOR32.SYS", lines, end);
+  }
+
+  void PutWith(int line, const std::string& text) { Put(LinesWith(Door32Lines(), line, text)); }
+};
+
+TEST_F(Door32SysTest, ReadsEveryLineIntoItsFieldWhateverEndsTheLines) {
+  for (const std::string end : {"\r\n", "\n"}) {
+    ResetSession();
+    Put(Door32Lines(), end);
+    ReadDropFile();
+    const SessionInfo& s = Session();
+    const struct {
+      const char* field;
+      std::string actual;
+      std::string expected;
+    } fields[] = {
+        {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
+         N(static_cast<int>(DropFileKind::Door32Sys))},
+        {"ComPortText", s.ComPortText, "7"},
+        {"ConnectSpeed", s.ConnectSpeed, "38400"},
+        {"DropFileBbsName", s.DropFileBbsName, "The Lighthouse BBS v3.19"},
+        {"UserRecordNumber", N(s.UserRecordNumber), "17"},
+        {"UserName", s.UserName, "JOHN Q DOE"},
+        {"UserFirstName", s.UserFirstName, "JOHN"},
+        {"UserAlias", s.UserAlias, "JQD"},
+        {"SecurityLevel", N(s.SecurityLevel), "110"},
+        {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "59"},
+        {"GraphicsText", s.GraphicsText, "1"},
+        {"CallerAnsi", N(s.CallerAnsi), "-1"},
+        {"NodeNumber", N(s.NodeNumber), "3"},
+        {"LocalMode", N(s.LocalMode), "0"},
+        {"ComPortNumber", N(s.ComPortNumber), "1"},
+        {"CallerDevice", s.CallerDevice, "fd:7"},
+        {"CallerTelnet", N(s.CallerTelnet), "1"},
+        // What the file does not say comes from the clock at door start.
+        {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
+        {"LogonTime", s.LogonTime, "21:07"},
+        {"LogonMinute", N(s.LogonMinute), "1267"},
+        {"TimesOn", N(s.TimesOn), "1"},
+        {"LastCallDate", s.LastCallDate, "03-05-96"},
+    };
+    for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+  }
+}
+
+TEST_F(Door32SysTest, LineRules) {
+  using Get = std::function<std::string()>;
+  const Get ansi = [] { return N(Session().CallerAnsi); };
+  const Get graphics = [] { return Session().GraphicsText; };
+  const Get firstName = [] { return Session().UserFirstName; };
+  const struct {
+    int line;
+    std::string text;
+    Get field;
+    std::string expected;
+  } cases[] = {
+      // ASCII, ANSI, AVATAR, RIP, MAX: all but ASCII speak ANSI.
+      {10, "0", ansi, "0"},
+      {10, "1", ansi, "-1"},
+      {10, "2", ansi, "-1"},
+      {10, "3", ansi, "-1"},
+      {10, "4", ansi, "-1"},
+      {10, "5", ansi, "0"},
+      {10, "", ansi, "0"},
+      {10, " 2 ", graphics, "2"},
+      {6, " CHER ", firstName, ""},
+      {6, " CHER ", [] { return Session().UserName; }, "CHER"},
+      {4, "  Mystic BBS 1.12 A47  ", [] { return Session().DropFileBbsName; },
+       "Mystic BBS 1.12 A47"},
+      // A host's "no limit" is held at the field's limit.
+      {9, "65535", [] { return N(Session().TimeLeftAtEntry); }, "32767"},
+      {11, "0", [] { return N(Session().NodeNumber); }, "0"},
+  };
+  for (const auto& c : cases) {
+    ResetSession();
+    PutWith(c.line, c.text);
+    ReadDropFile();
+    EXPECT_EQ(c.field(), c.expected) << "line " << c.line << " \"" << c.text << "\"";
+  }
+}
+
+// Through ReadDropFile, so that LocalMode is the one start-up acts on.
+TEST_F(Door32SysTest, TheCommTypeSaysWhereTheCallerIs) {
+  const struct {
+    std::string type, handle, speed;
+    std::string connectSpeed;
+    int localMode, port;
+    std::string device;
+    int telnet;
+  } cases[] = {
+      {"0", "0", "0", "LOCAL", 1, 0, "", 0},
+      {"0", "-1", "38400", "LOCAL", 1, 0, "", 0},  // a local node's handle is not used
+      {"", "5", "38400", "LOCAL", 1, 0, "", 0},
+      {"1", "4", "19200", "19200", 0, 1, "fd:4", 0},
+      {"1", "4", "", "SERIAL", 0, 1, "fd:4", 0},
+      {"2", "0", "115200", "115200", 0, 1, "fd:0", 1},
+      {"2", "65535", "", "TELNET", 0, 1, "fd:65535", 1},
+      {"2", "5", "LOCAL", "TELNET", 0, 1, "fd:5", 1},
+      {"1", "5", "LOCAL", "SERIAL", 0, 1, "fd:5", 0},
+      {"2", "0009", "0", "0", 0, 1, "fd:9", 1},
+      {"3", "5", "38400", "38400", 0, 1, "fd:5", 1},  // unknown: telnet
+  };
+  for (const auto& c : cases) {
+    ResetSession();
+    std::vector<std::string> lines = Door32Lines();
+    lines[0] = c.type;
+    lines[1] = c.handle;
+    lines[2] = c.speed;
+    Put(lines);
+    ReadDropFile();
+    const SessionInfo& s = Session();
+    const std::string what = "type \"" + c.type + "\" handle \"" + c.handle + "\"";
+    EXPECT_EQ(s.ConnectSpeed, c.connectSpeed) << what;
+    EXPECT_EQ(s.LocalMode, c.localMode) << what;
+    EXPECT_EQ(s.ComPortNumber, c.port) << what;
+    EXPECT_EQ(s.CallerDevice, c.device) << what;
+    EXPECT_EQ(s.CallerTelnet, c.telnet) << what;
+    EXPECT_EQ(s.ComPortText, lines[1]) << what;
+  }
+}
+
+TEST_F(Door32SysTest, AHandleThatIsNoDescriptorIsOverflowNamingTheLine) {
+  for (const std::string type : {"1", "2"}) {
+    for (const std::string handle : {"-1", "65536", "4294967296", "", "+5", "5x", "0x10", "1.5"}) {
+      ResetSession();
+      std::vector<std::string> lines = Door32Lines();
+      lines[0] = type;
+      lines[1] = handle;
+      Put(lines);
+      const Failure failure = ReadFailure();
+      EXPECT_EQ(failure.number, 6) << type << " \"" << handle << "\"";
+      EXPECT_EQ(failure.line, 140);
+      EXPECT_EQ(failure.detail, "DOOR32.SYS line 2: \"" + handle + "\"");
+      EXPECT_EQ(Session().CallerDevice, "");
+    }
+  }
+}
+
+TEST_F(Door32SysTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
+  for (const int line : {5, 8, 9, 11}) {
+    ResetSession();
+    PutWith(line, "99999999999");
+    const Failure failure = ReadFailure();
+    EXPECT_EQ(failure.number, 6) << "line " << line;
+    EXPECT_EQ(failure.line, 140) << "line " << line;
+    EXPECT_EQ(failure.detail, "DOOR32.SYS line " + N(line) + ": \"99999999999\"");
+  }
+}
+
+TEST_F(Door32SysTest, AFileEndingEarlyIsInputPastEndAtTheReadersLocation) {
+  for (const size_t count : {0u, 1u, 10u}) {
+    ResetSession();
+    std::vector<std::string> lines = Door32Lines();
+    lines.resize(count);
+    Put(lines);
+    const Failure failure = ReadFailure();
+    EXPECT_EQ(failure.number, 62) << count << " lines";
+    EXPECT_EQ(failure.line, 140) << count << " lines";
+    EXPECT_EQ(failure.detail, "DOOR32.SYS") << count << " lines";
+  }
+  EXPECT_EQ(SecondsWaited(), 0);
+}
+
+// The host reads nothing back: the file stays byte for byte, under the name
+// it has on disk, and no draft is left beside it.
+TEST_F(Door32SysTest, NothingIsWrittenBack) {
+  for (const std::string onDisk : {"DOOR32.SYS", "door32.sys"}) {
+    ResetSession();
+    std::filesystem::remove_all(onDisk);
+    const std::string bytes = Joined(Door32Lines(), "\r\n");
+    WriteFile(onDisk, bytes);
+    Session().DropFilePath = "DOOR32.SYS";
+    ReadDropFile();
+    EXPECT_EQ(Session().UserName, "JOHN Q DOE") << onDisk;
+    Session().MinutesLeft = 12;
+    Session().SecurityLevel = 20;
+    WriteDropFile();
+    EXPECT_EQ(ReadFile(onDisk), bytes) << onDisk;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{onDisk});
+    EXPECT_EQ(TheLocalScreen().BeepCount(), 0);
+    std::filesystem::remove(onDisk);
+  }
+}
+
+}  // namespace
+}  // namespace aph::test
