@@ -2,7 +2,9 @@
 # The door pithos with a caller on a pty, in a scratch directory:
 #  - echo_latency types 1000 keys into "Add a quote" (a fixed "A" chooses it at
 #    the menu, fills its lines and goes past its prompt) and times each echo,
-#    then lets the door wait 60 s at a prompt and reads its CPU time;
+#    then lets the door wait 60 s at a prompt and reads its CPU time; then all
+#    of it again with the caller on a telnet socket, the door's standard input
+#    and output, as BBS hosts run it;
 #  - pithos_listing pages through a 100 MB QUOTES against cat on the same pty.
 # Exits nonzero when a target is missed.
 #   bench/pithos.sh [build directory]   (default: build)
@@ -21,7 +23,11 @@ for line in COM1: 2400 8 1 38400 Y N N N "BENCH CALLER" Dover 555-0100 555-0199 
 done >"$work/DOOR.SYS"
 
 status=0
-(cd "$work" && "$bin/echo_latency" --keys 1000 --idle 60 --key A "$bin/pithos" PITHOS.CNF) ||
-  status=1
+echo_bench() {
+  (cd "$work" && "$bin/echo_latency" "$@" --keys 1000 --idle 60 --key A "$bin/pithos" PITHOS.CNF) ||
+    status=1
+}
+echo_bench
+echo_bench --telnet
 "$bin/pithos_listing" "$bin/pithos" || status=1
 exit $status
