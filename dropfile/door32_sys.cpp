@@ -1,7 +1,6 @@
 #include "dropfile/door32_sys.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,8 +34,6 @@ constexpr std::int64_t kSerial = 1;
 // speaks one of the last four speaks ANSI.
 constexpr std::int64_t kAnsi = 1;
 constexpr std::int64_t kMax = 4;
-// A descriptor number, as a Windows host's handle would not be.
-constexpr std::uint32_t kHandleLimit = 65536;
 
 // Nothing is written from this table: the file is never written back. {}
 // marks a line read by the rules below it.
@@ -55,17 +52,6 @@ const std::array<DropLine, kLineCount> kLines = {{
     Both(&S::NodeNumber),
 }};
 
-// The descriptor the host left open for the door, as digits only.
-std::uint32_t Handle(const SessionInfo& session, const std::string& text) {
-  std::uint32_t handle = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, handle);
-  if (text.empty() || error != std::errc() || stop != end || handle >= kHandleLimit) {
-    throw Failure{6, 0, LineDetail(session.DropFilePath, kHandleLine, text)};
-  }
-  return handle;
-}
-
 void SetCaller(SessionInfo& session, const std::vector<std::string>& lines) {
   const std::int64_t type = TextToNumber(lines[kCommTypeLine - 1]);
   if (type == kLocal) {
@@ -74,7 +60,9 @@ void SetCaller(SessionInfo& session, const std::vector<std::string>& lines) {
     return;
   }
   const bool telnet = type != kSerial;
-  session.CallerDevice = "fd:" + std::to_string(Handle(session, lines[kHandleLine - 1]));
+  // The descriptor the host left open for the door. One that is none fails
+  // when the line opens, unless the sysop's setting names the line instead.
+  session.CallerDevice = "fd:" + lines[kHandleLine - 1];
   session.CallerTelnet = telnet ? 1 : 0;
   // Start-up opens port 1, which stands for the caller's device.
   session.ComPortNumber = 1;

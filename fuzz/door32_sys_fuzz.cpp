@@ -1,7 +1,6 @@
 // DOOR32.SYS as a host may write it. Nothing goes back, so the oracle is the
 // reading itself: the same fields twice, a caller either local or on a
 // descriptor, and the file left as it was with nothing beside it.
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -44,8 +43,8 @@ std::vector<std::string> Reading() {
           s.LastCallDate,       n(static_cast<int>(s.DropFileKind))};
 }
 
-// A local caller has no device; a remote one has a descriptor number below
-// 65536 and port 1.
+// A local caller has no device; a remote one names the host's descriptor
+// (whatever line 2 holds: the line refuses one that is none) on port 1.
 void CheckCaller() {
   const aph::SessionInfo& s = aph::Session();
   if (s.LocalMode == 1) {
@@ -54,11 +53,8 @@ void CheckCaller() {
     }
     return;
   }
-  const std::string_view device = s.CallerDevice;
-  unsigned handle = 0;
-  const char* end = device.data() + device.size();
-  if (!device.starts_with("fd:") || std::from_chars(device.data() + 3, end, handle).ptr != end ||
-      handle >= 65536 || s.ComPortNumber != 1 || (s.CallerTelnet != 0 && s.CallerTelnet != 1)) {
+  if (!s.CallerDevice.starts_with("fd:") || s.ComPortNumber != 1 ||
+      (s.CallerTelnet != 0 && s.CallerTelnet != 1)) {
     aph::fuzz::Finding("a remote session without a descriptor: " + s.CallerDevice);
   }
 }

@@ -131,10 +131,10 @@ class HostSerialKit final : public SerialKit {
       inFd_ = STDIN_FILENO;
       outFd_ = STDOUT_FILENO;
       ownsFd_ = false;
-    } else if (given >= 0) {
-      const int fdFlags = fcntl(given, F_GETFD);
+    } else if (device.starts_with("fd:")) {
       // A descriptor the host did not give is an absent line.
-      if (fdFlags < 0) throw Failure{68};
+      const int fdFlags = given >= 0 ? fcntl(given, F_GETFD) : -1;
+      if (fdFlags < 0) throw Failure{68, 0, device};
       fcntl(given, F_SETFD, fdFlags | FD_CLOEXEC);
       inFd_ = outFd_ = given;
       ownsFd_ = false;
