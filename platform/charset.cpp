@@ -1,0 +1,74 @@
+#include "platform/charset.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/cp437.h"
+
+namespace aph {
+namespace {
+
+// Codes 128-255 in plain ASCII, one character each.
+constexpr std::string_view kAsciiHigh =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    "###|++++++|+++++"
+    "++++-++++++++-++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+static_assert(kAsciiHigh.size() == 128);
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+}  // namespace
+
+std::optional<Charset> CharsetNamed(std::string_view name) {
+  std::string lower(name);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "cp437") return Charset::Cp437;
+  if (lower == "utf-8" || lower == "utf8") return Charset::Utf8;
+  if (lower == "ascii") return Charset::Ascii;
+  return std::nullopt;
+}
+
+std::string ToCallerCharset(std::string_view cp437, Charset charset) {
+  if (charset == Charset::Cp437) return std::string(cp437);
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 127) {
+      out += ch;
+    } else if (charset == Charset::Utf8) {
+      out += Cp437Glyph(c);
+    } else {
+      out += c == 127 ? '^' : kAsciiHigh[c - 128];
+    }
+  }
+  return out;
+}
+
+bool Utf8Keys::Take(unsigned char byte, unsigned char& key) {
+  if (!held_.empty() && !IsContinuation(byte)) held_.clear();
+  if (held_.empty()) {
+    if (byte < 128) {
+      key = byte;
+      return true;
+    }
+    length_ = Utf8SequenceLength(byte);
+    if (length_ != 0) held_ += static_cast<char>(byte);
+    return false;
+  }
+  held_ += static_cast<char>(byte);
+  if (held_.size() < length_) return false;
+  const int code = Cp437CodeOf(held_);
+  held_.clear();
+  // Glyphs of the control codes would act as controls (BS, CR) on the line.
+  if (code < 128) return false;
+  key = static_cast<unsigned char>(code);
+  return true;
+}
+
+}  // namespace aph
