@@ -7,6 +7,7 @@
 
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
+#include "framework/caller_line.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/local_backspace.h"
@@ -42,6 +43,9 @@ constexpr double kPastDeadline = 0.01;
 // Only plain ASCII is typed into a line: control codes, DEL and codes 128 up
 // never reach the text, the screens or a file.
 bool Printable(unsigned char c) { return c >= 32 && c < kDelete; }
+
+// A caller whose terminal speaks UTF-8 types code page 437's other glyphs too.
+bool CallerTyped(unsigned char c) { return Printable(c) || (c >= 128 && CallerTypesGlyphs()); }
 
 ClockReading Now() { return TheClock().Now(); }
 
@@ -80,7 +84,7 @@ void Backspace() {
     screen.Locate(at.Row, at.Column);
     LocalBackspace();
   }
-  if (session.LocalMode == 0) TheSerialKit().WriteComm("\b \b");
+  SendToCaller("\b \b");
   state.CursorRow = static_cast<std::int16_t>(back.Row);
   state.CursorCol = static_cast<std::int16_t>(back.Column);
   state.LastInput.pop_back();
@@ -125,7 +129,7 @@ double SecondsToNextDeadline(const ClockReading& activityMark, const ClockReadin
                              std::int64_t timeout) {
   double wait = Framework().KeyboardTimeout - SecondsSince(activityMark);
   wait = std::min(wait, SecondsToStatusTimer());
-  wait = std::min(wait, Framework().CallerInput.SecondsToGiveUp());
+  wait = std::min(wait, SecondsToGiveUpCallerKey());
   if (timeout != 0) wait = std::min(wait, static_cast<double>(timeout) - SecondsSince(callStart));
   return std::max(wait, 0.0) + kPastDeadline;
 }
@@ -150,14 +154,9 @@ void LineInputSteps(const LineOptions& options) {
     if (session.LocalMode == 0 && line.CarrierLost()) CarrierLostExit();
     Supervise(activityMark);
 
-    unsigned char remote = 0;
-    bool took = false;
-    if (session.LocalMode == 0 && line.CommWaiting() > 0) {
-      remote = state.CallerInput.Take(static_cast<unsigned char>(line.ReadComm()));
-      took = true;
-    } else if (session.LocalMode == 0) {
-      state.CallerInput.Quiet();
-    }
+    const std::optional<unsigned char> key = TakeCallerKey();
+    const unsigned char remote = key.value_or(0);
+    bool took = key.has_value();
     std::optional<LocalKey> local;
     if (!keys.empty()) {
       local = keys.front();
@@ -171,7 +170,8 @@ void LineInputSteps(const LineOptions& options) {
     } else if (remote == kEnter || localCode == kEnter) {
       EndOfInput();
       return;
-    } else if ((Printable(remote) || Printable(localCode)) && remote < 128 && localCode < 128 &&
+    } else if ((CallerTyped(remote) || Printable(localCode)) &&
+               (remote < 128 || CallerTypesGlyphs()) && localCode < 128 &&
                state.LastInput.size() < kLongestLine) {
       activityMark = Now();
       // The sysop's key wins over the caller's typed in the same pass.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dropfile/session_info.h"
+#include "framework/caller_line.h"
 #include "framework/error_trap.h"
 #include "framework/session_state.h"
 #include "framework/status_line.h"
@@ -143,7 +144,7 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
     sent = shown;
   }
   if (options.bell) sent += '\a';
-  if (session.LocalMode == 0) TheSerialKit().WriteComm(sent);
+  SendToCaller(sent);
 
   if (session.LocalDisplayOn == -1) {
     LocalScreen& screen = TheLocalScreen();
@@ -168,9 +169,7 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
     state.CursorCol =
         static_cast<std::int16_t>(std::min<size_t>(kLastColumn, atColumn + text.size()));
   }
-  if (session.LocalMode == 0 && session.AnsiDetected == -1 && options.blink) {
-    TheSerialKit().WriteComm(kResetSequence);
-  }
+  if (session.AnsiDetected == -1 && options.blink) SendToCaller(kResetSequence);
   TheLocalScreen().SetColour(15, 0);
   state.LiteralNext = 0;
 }
@@ -179,12 +178,12 @@ void NewLinesSteps(int count) {
   FrameworkState& state = Framework();
   const SessionInfo& session = Session();
   for (int i = 0; i < count; ++i) {
-    if (session.LocalMode == 0) TheSerialKit().WriteComm(FrameworkState::CrLf);
+    SendToCaller(FrameworkState::CrLf);
     if (session.LocalDisplayOn == -1) TheLocalScreen().NewLine();
     if (state.CursorRow + 1 > kLastRow) {
       // The caller's terminal gets a second line end at the bottom row, as
       // it always has.
-      TheSerialKit().WriteComm(FrameworkState::CrLf);
+      SendToCaller(FrameworkState::CrLf);
       state.CursorRow = kLastRow;
     } else {
       ++state.CursorRow;
@@ -198,9 +197,7 @@ void ClearScreenSteps() {
   const SessionInfo& session = Session();
   state.CursorRow = 1;
   state.CursorCol = 1;
-  if (session.LocalMode == 0) {
-    TheSerialKit().WriteComm(session.AnsiDetected == -1 ? FrameworkState::AnsiClearScreen : "\f");
-  }
+  SendToCaller(session.AnsiDetected == -1 ? FrameworkState::AnsiClearScreen : "\f");
   if (session.LocalDisplayOn == -1) {
     LocalScreen& screen = TheLocalScreen();
     screen.SetWindow(1, LocalScreen::kRows);

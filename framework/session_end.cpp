@@ -7,6 +7,7 @@
 #include "common/text_trim.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
+#include "framework/caller_line.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/output.h"
@@ -57,7 +58,7 @@ void HangUp() {
   DelaySeconds(2);
   line.SetDTR(true);
   DelaySeconds(2);
-  line.WriteComm("ATH1\r\n");
+  SendToCaller("ATH1\r\n");
   DelaySeconds(2);
 }
 

@@ -11,6 +11,8 @@
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
 #include "framework/big_text.h"
+#include "framework/caller_line.h"
+#include "framework/caller_place.h"
 #include "framework/chat.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
@@ -54,12 +56,6 @@ void SubstituteFirst(std::string& path, std::string_view token, const char* vari
   if (at != std::string::npos) path.replace(at, token.size(), Environment(variable));
 }
 
-std::vector<std::string> EveryComDevice() {
-  std::vector<std::string> devices;
-  for (int port = 1; port <= 4; ++port) devices.push_back(ComDevicePath(port));
-  return devices;
-}
-
 [[noreturn]] void NoConfiguration() {
   LocalScreen& screen = TheLocalScreen();
   screen.Clear();
@@ -100,14 +96,14 @@ void ArmSession() {
   const SessionInfo& session = Session();
   // The caller's line is known now: a console held back in case standard
   // output was the caller's line may open.
-  OpenLocalConsole(session.LocalMode == 1 ? std::vector<std::string>()
-                                          : std::vector{ComDevicePath(session.ComPortNumber)});
+  OpenLocalConsole(CallerLines());
   EnableKeyTraps();
   // The BBS may hand over with the local display off.
   ArmChatKey();
   StartStatusTimer();
   if (session.LocalMode != 1) {
     TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, 0, 0, 3);
+    OpenCallerLine();
     ArmCarrierEvent(true);
   }
   ClearScreen();
@@ -142,6 +138,7 @@ void StartSession(std::string_view commandTail) {
   WithReportTrap(0, ReadDropFile);
   WithBannerTrap(kStartSessionLocation, [] {
     LogDropFileNotes();
+    PlaceCaller();
     ArmSession();
   });
 }
@@ -153,15 +150,14 @@ void DetectAnsi() {
       session.AnsiDetected = -1;
       return;
     }
-    SerialKit& line = TheSerialKit();
-    line.FlushComm();
-    line.WriteComm(std::string(FrameworkState::EscChar) + "[6n");
+    DiscardCallerInput();
+    SendToCaller(std::string(FrameworkState::EscChar) + "[6n");
     DelaySeconds(2);
     // Only the "[" of the answer ESC [ row ; column R is looked for.
-    while (line.CommWaiting() > 0) {
-      if (line.ReadComm() == '[') {
+    while (const std::optional<unsigned char> byte = TakeCallerByte()) {
+      if (*byte == '[') {
         session.AnsiDetected = -1;
-        line.FlushComm();
+        DiscardCallerInput();
         return;
       }
     }

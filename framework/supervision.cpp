@@ -31,13 +31,7 @@ void SuperviseSteps(const ClockReading& activityMark) {
   FrameworkState& state = Framework();
   const double idle = SecondsSince(activityMark);
   if (state.KeyboardTimeout < kShortestTimeout) state.KeyboardTimeout = kTimeoutWhenTooShort;
-  if (idle > state.KeyboardTimeout) {
-    NewLines(2);
-    ShowText(TimeoutText(state.KeyboardTimeout),
-             {.fore = 12, .centre = true, .bell = true, .lineEnd = true});
-    DelaySeconds(3);
-    EndSession("Y");
-  }
+  if (idle > state.KeyboardTimeout) KeyboardTimedOut();
   if (Session().MinutesLeft < 2) {
     NewLines(1);
     ShowText("Sorry, but your time has expired!",
@@ -51,6 +45,14 @@ void SuperviseSteps(const ClockReading& activityMark) {
 
 void Supervise(const ClockReading& activityMark) {
   WithBannerTrap(kSuperviseLocation, [&] { SuperviseSteps(activityMark); });
+}
+
+void KeyboardTimedOut() {
+  NewLines(2);
+  ShowText(TimeoutText(Framework().KeyboardTimeout),
+           {.fore = 12, .centre = true, .bell = true, .lineEnd = true});
+  DelaySeconds(3);
+  EndSession("Y");
 }
 
 void CarrierLostExit() {

@@ -8,6 +8,7 @@
 #include "common/text_file.h"
 #include "common/text_trim.h"
 #include "dropfile/session_info.h"
+#include "framework/caller_line.h"
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/file_exists.h"
@@ -41,7 +42,6 @@ bool IsAnsiScreen(const std::string& path) {
 void SendAnsiScreen(const std::string& path) {
   const SessionInfo& session = Session();
   LocalScreen& screen = TheLocalScreen();
-  SerialKit& serial = TheSerialKit();
   TextReader reader(path);
   std::string line, block;
   long lines = 0;
@@ -52,14 +52,14 @@ void SendAnsiScreen(const std::string& path) {
     if (session.LocalMode == 0) {
       block += line;
       if (block.size() >= kLargestBlock) {
-        serial.WriteComm(block);
+        SendToCaller(block);
         block.clear();
       }
     }
   }
   reader.Close();
   if (session.LocalDisplayOn == -1) screen.ConsoleDeviceWrite("\r\n");
-  if (session.LocalMode == 0) serial.WriteComm(block + '\0');
+  SendToCaller(block + '\0');
   Framework().CursorRow =
       static_cast<std::int16_t>(std::min<long>(lines, std::numeric_limits<std::int16_t>::max()));
 }
@@ -75,7 +75,7 @@ void SendPages(const std::string& path) {
   while (reader.NextLine(line)) {
     CheckPoint();
     if (session.LocalDisplayOn == -1) TheLocalScreen().ConsoleDeviceWrite(line + "\r\n");
-    if (session.LocalMode == 0) TheSerialKit().WriteComm(line + std::string("\0\r\n", 3));
+    SendToCaller(line + std::string("\0\r\n", 3));
     ++state.CursorRow;
     state.CursorCol = 1;
     if (++counter == kPageLines + 1) {

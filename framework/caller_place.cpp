@@ -1,0 +1,105 @@
+#include "framework/caller_place.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "dropfile/session_info.h"
+#include "framework/caller_line.h"
+#include "framework/session_state.h"
+#include "platform/charset.h"
+#include "platform/commands.h"
+#include "platform/failure.h"
+#include "platform/serial_kit.h"
+#include "platform/text_case.h"
+
+namespace aph {
+namespace {
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+[[noreturn]] void UnknownSetting(const char* name, const std::string& value) {
+  throw Failure{5, 0, std::string(name) + ": \"" + value + "\""};
+}
+
+// A caller the drop file called local is on a line now; the status rows
+// show the line's speed rather than "LOCAL".
+void MakeRemote(SessionInfo& session) {
+  session.LocalMode = 0;
+  if (session.ComPortNumber == 0) session.ComPortNumber = 1;
+  if (session.ConnectSpeed == "LOCAL") {
+    session.ConnectSpeed =
+        session.PortSpeed.empty() || session.PortSpeed == "LOCAL" ? "REMOTE" : session.PortSpeed;
+  }
+}
+
+// "local", "stdio", "fd:N" or "COM1" to "COM4", in any letter case.
+void ApplyPlace(SessionInfo& session, const std::string& place) {
+  const std::string named = UpperCase(place);
+  if (named == "LOCAL") {
+    session.LocalMode = 1;
+    session.ConnectSpeed = "LOCAL";
+    session.CallerDevice.clear();
+    return;
+  }
+  if (named == "STDIO" || named.starts_with("FD:")) {
+    session.CallerDevice = named == "STDIO" ? "stdio" : "fd:" + named.substr(3);
+    MakeRemote(session);
+    return;
+  }
+  if (named.size() == 4 && named.starts_with("COM") && named[3] >= '1' && named[3] <= '4') {
+    session.CallerDevice.clear();
+    MakeRemote(session);
+    session.ComPortNumber = static_cast<std::int16_t>(named[3] - '0');
+    return;
+  }
+  UnknownSetting("APHORIUM_CALLER", place);
+}
+
+bool SpeaksTelnet(const SessionInfo& session) {
+  const std::string protocol = Setting("APHORIUM_PROTOCOL");
+  if (protocol.empty()) return session.CallerTelnet == 1;
+  const std::string named = UpperCase(protocol);
+  if (named == "TELNET") return true;
+  if (named == "RAW") return false;
+  UnknownSetting("APHORIUM_PROTOCOL", protocol);
+}
+
+Charset CallersCharset() {
+  const std::string name = Setting("APHORIUM_CHARSET");
+  if (name.empty()) return Charset::Cp437;
+  const std::optional<Charset> charset = CharsetNamed(name);
+  if (!charset) UnknownSetting("APHORIUM_CHARSET", name);
+  return *charset;
+}
+
+}  // namespace
+
+void PlaceCaller() {
+  SessionInfo& session = Session();
+  const std::string place = Setting("APHORIUM_CALLER");
+  if (!place.empty()) ApplyPlace(session, place);
+  UseCallerDevice(session.LocalMode == 0 ? session.CallerDevice : "");
+  SetCallerLineForm({CallersCharset(), session.LocalMode == 0 && SpeaksTelnet(session)});
+  // A caller who holds the output with XOFF is still idle at the keyboard.
+  LimitHeldOutput(Framework().KeyboardTimeout);
+}
+
+std::vector<std::string> CallerLines() {
+  const SessionInfo& session = Session();
+  if (UpperCase(Setting("APHORIUM_CALLER")) == "LOCAL") return {};
+  if (session.LocalMode == 0) return {CallerDevicePath(session.ComPortNumber)};
+  // The drop file says local, yet a host may have the caller on a line.
+  return EveryComDevice();
+}
+
+std::vector<std::string> EveryComDevice() {
+  std::vector<std::string> devices;
+  for (int port = 1; port <= 4; ++port) devices.push_back(ComDevicePath(port));
+  return devices;
+}
+
+}  // namespace aph

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace aph {
+
+// Where the caller is and how the line speaks, as the sysop's settings say
+// (APHORIUM_CALLER, APHORIUM_PROTOCOL, APHORIUM_CHARSET); they win over the
+// drop file. Runs once the drop file is read. A setting that names nothing
+// known is failure 5, naming the setting and its value.
+void PlaceCaller();
+
+// The device of every COM port, as ComDevicePath gives it.
+std::vector<std::string> EveryComDevice();
+
+// The devices the sysop's console must not be: every line the caller may be
+// on. None when the sysop said the caller is at the keyboard.
+std::vector<std::string> CallerLines();
+
+}  // namespace aph

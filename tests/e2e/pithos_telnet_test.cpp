@@ -1,0 +1,161 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/e2e/pithos_e2e.h"
+
+namespace aph::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kWillEcho = "\xff\xfb\x01";
+// What telnet clients send at connect, asked or not: the window size, the
+// terminal type and the user's environment.
+const std::string kClientOpening =
+    "\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+    "\xff\xfb\x18\xff\xfa\x18\x00"
+    "ANSI\xff\xf0"
+    "\xff\xfb\x27\xff\xfa\x27\x00\x00USER\x01jane\xff\xf0"s;
+
+// The door behind a TCP socket on 127.0.0.1, as a BBS host runs it for a
+// telnet caller: the caller is a scripted telnet client.
+class TelnetCaller : public PithosRun {
+ protected:
+  FarEnd client_{FarEnd::OverTcp{}};
+
+  void StartOnSocket(DoorStart start) {
+    start.socket = client_.DoorSocket();
+    start.com1 = "/dev/null";
+    Start(start);
+  }
+
+  // Through the opening, the probe and the title to the menu.
+  void ClientToMenu() {
+    ASSERT_TRUE(client_.Await(kWillEcho, kPatience)) << client_.Seen();
+    client_.Type(kClientOpening);
+    ASSERT_TRUE(client_.Await("\x1b[6n", kPatience)) << client_.Seen();
+    client_.Type("\x1b[24;80R");
+    ASSERT_TRUE(client_.Await("to Continue", kPatience)) << client_.Seen();
+    client_.Type("\r\0"s);
+    ASSERT_TRUE(client_.Await("Enter choice: ", kPatience)) << client_.Unawaited();
+  }
+
+  // Adds a quote of the three lines `typed` holds, with their Enters.
+  void AddQuote(const std::string& typed) {
+    client_.Type("A");
+    ASSERT_TRUE(client_.Await("\x1b[13;1f", kPatience)) << client_.Unawaited();
+    client_.Type(typed);
+    ASSERT_TRUE(client_.Await("Thanks for the quote", kPatience)) << client_.Unawaited();
+    client_.Type("\r\0q"s);
+  }
+
+  DoorEnd ClientEnd() {
+    const DoorEnd end = End();
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0);
+    return end;
+  }
+
+  // The host's socket outlives the door: what the host sends still arrives.
+  void ExpectSocketStillTheHosts() {
+    ASSERT_EQ(write(client_.DoorSocket(), "host", 4), 4);
+    EXPECT_TRUE(client_.Await("host", kPatience));
+  }
+};
+
+TEST_F(TelnetCaller, Door32SysHandsTheSocketAndTelnetIsSpokenAndTakenOut) {
+  const int socket = client_.DoorSocket();
+  WriteFile("PITHOS.CNF", "DOOR32.SYS\r\nNight Owl BBS\r\nJo\r\nSmith\r\n");
+  WriteFile("DOOR32.SYS",
+            "2\r\n" + std::to_string(socket) +
+                "\r\n38400\r\nSynchronet 3.20\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n"
+                "1\r\n2\r\n");
+  StartOnSocket({});
+  ClientToMenu();
+  // The caller's Enter is CR NUL or CR LF; commands inside the text vanish.
+  AddQuote(
+      "on\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+      "e\r\0two\r\nthree\r\0"s);
+  ClientEnd();
+  EXPECT_EQ(ReadFile("QUOTES.ADD"), "one\r\ntwo\r\nthree\r\n+\r\n");
+  ExpectSocketStillTheHosts();
+}
+
+TEST_F(TelnetCaller, ByteFfInTheDoorsTextIsDoubledOnTheLine) {
+  WriteFile("QUOTES", "One \xff byte\r\n \r\n   -- Anon\r\n+\r\n");
+  DoorStart start;
+  start.socketOnStdio = true;
+  start.env = {{"APHORIUM_CALLER", "stdio"}, {"APHORIUM_PROTOCOL", "telnet"}};
+  StartOnSocket(start);
+  ClientToMenu();
+  client_.Type("L");
+  EXPECT_TRUE(client_.Await("One \xff\xff byte", kPatience)) << client_.Unawaited();
+}
+
+// A host that runs its telnet nodes with a local marker in the drop file:
+// the setting puts the caller on standard input and output all the same.
+TEST_F(TelnetCaller, AUtf8CallerOnALocalMarkedNodeReadsAndTypesTheirCharacters) {
+  WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
+  DoorStart start;
+  start.socketOnStdio = true;
+  start.env = {
+      {"APHORIUM_CALLER", "stdio"}, {"APHORIUM_PROTOCOL", "telnet"}, {"APHORIUM_CHARSET", "utf-8"}};
+  StartOnSocket(start);
+  ClientToMenu();
+  // The title's bar of upper half blocks, each three bytes of UTF-8.
+  EXPECT_NE(client_.Seen().find("\xe2\x96\x80\xe2\x96\x80\xe2\x96\x80"), std::string::npos);
+  AddQuote("Caf\xc3\xa9\r\0\r\0\r\0"s);
+  ClientEnd();
+  EXPECT_EQ(ReadFile("QUOTES.ADD"), "Caf\x82\r\n \r\n \r\n+\r\n");
+}
+
+// A host that runs its node's door on the caller's pty as standard input and
+// output, with a drop file that calls the caller local.
+class LocalMarkedNode : public PithosRun {
+ protected:
+  void SetUp() override {
+    PithosRun::SetUp();
+    WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
+    line_ = open(caller_.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  void TearDown() override {
+    close(line_);
+    PithosRun::TearDown();
+  }
+
+  DoorStart OnTheCallersPty() {
+    DoorStart start;
+    start.com1 = "stdio";
+    start.console = "";
+    start.socket = line_;
+    start.socketOnStdio = true;
+    return start;
+  }
+
+  int line_ = -1;
+};
+
+TEST_F(LocalMarkedNode, TheCallersLineIsNeverTheSysopsConsole) {
+  Start(OnTheCallersPty());
+  caller_.Drain(1.5);
+  EXPECT_EQ(caller_.Seen().find("\x1b[?1049h"), std::string::npos) << caller_.Seen();
+  EXPECT_EQ(caller_.Seen().find("Aphorium"), std::string::npos) << caller_.Seen();
+}
+
+TEST_F(LocalMarkedNode, TheSettingPutsTheCallerOnStandardInputAndOutput) {
+  DoorStart start = OnTheCallersPty();
+  start.env = {{"APHORIUM_CALLER", "stdio"}};
+  Start(start);
+  ToMenu();
+  caller_.Type("q");
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(caller_.Seen().find("\x1b[?1049h"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace aph::test
