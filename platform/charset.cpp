@@ -1,14 +1,12 @@
 #include "platform/charset.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/cp437.h"
+#include "platform/text_case.h"
 
 namespace aph {
 namespace {
 
-// Codes 128-255 in plain ASCII, one character each.
+// Codes 128-255 in plain ASCII, one character each, sixteen to a row.
 constexpr std::string_view kAsciiHigh =
     "CueaaaaceeeiiiAA"
     "EaAooouuyOUcLYPf"
@@ -16,8 +14,8 @@ constexpr std::string_view kAsciiHigh =
     "###|++++++|+++++"
     "++++-++++++++-++"
     "+++++++++++#####"
-    "aBGpSsutFOOd8fen"
-    "=+><()/~o..vn2# ";
+    "asGpSsutFOOd?fen"
+    "=+><||/~o**vn2# ";
 static_assert(kAsciiHigh.size() == 128);
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
@@ -25,8 +23,7 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
 }  // namespace
 
 std::optional<Charset> CharsetNamed(std::string_view name) {
-  std::string lower(name);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = LowerCase(name);
   if (lower == "cp437") return Charset::Cp437;
   if (lower == "utf-8" || lower == "utf8") return Charset::Utf8;
   if (lower == "ascii") return Charset::Ascii;
@@ -39,12 +36,12 @@ std::string ToCallerCharset(std::string_view cp437, Charset charset) {
   out.reserve(cp437.size());
   for (char ch : cp437) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 127) {
+    if (charset == Charset::Ascii) {
+      out += c < 128 ? ch : kAsciiHigh[c - 128];
+    } else if (c < 127) {
       out += ch;
-    } else if (charset == Charset::Utf8) {
-      out += Cp437Glyph(c);
     } else {
-      out += c == 127 ? '^' : kAsciiHigh[c - 128];
+      out += Cp437Glyph(c);
     }
   }
   return out;
@@ -65,7 +62,8 @@ bool Utf8Keys::Take(unsigned char byte, unsigned char& key) {
   if (held_.size() < length_) return false;
   const int code = Cp437CodeOf(held_);
   held_.clear();
-  // Glyphs of the control codes would act as controls (BS, CR) on the line.
+  // The glyphs of codes below 128 stand for controls (♪ is CR, ◘ BS, ⌂ DEL):
+  // typed as characters they must not act as keys.
   if (code < 128) return false;
   key = static_cast<unsigned char>(code);
   return true;

@@ -2,106 +2,150 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "platform/cp437.h"
 
 namespace aph {
 namespace {
 
-std::string Typed(std::string_view bytes) {
-  Utf8Keys keys;
+std::string Byte(int code) { return std::string(1, static_cast<char>(code)); }
+
+std::string AllBytes() {
+  std::string all;
+  for (int code = 0; code < 256; ++code) all += Byte(code);
+  return all;
+}
+
+// The keys a UTF-8 terminal's `typed` bytes give, through `keys`.
+std::string Typed(Utf8Keys& keys, std::string_view typed) {
   std::string out;
-  for (char c : bytes) {
+  for (char ch : typed) {
     unsigned char key = 0;
-    if (keys.Take(static_cast<unsigned char>(c), key)) out += static_cast<char>(key);
+    if (keys.Take(static_cast<unsigned char>(ch), key)) out += static_cast<char>(key);
   }
   return out;
 }
 
-TEST(Charset, EveryGlyphAbove127GoesOutAsUtf8AndComesBackTyped) {
+std::string Typed(std::string_view typed) {
+  Utf8Keys keys;
+  return Typed(keys, typed);
+}
+
+TEST(Charset, EveryHighGlyphGoesToUtf8AndBack) {
   for (int code = 128; code < 256; ++code) {
-    const std::string one(1, static_cast<char>(code));
-    const std::string sent = ToCallerCharset(one, Charset::Utf8);
+    const std::string sent = ToCallerCharset(Byte(code), Charset::Utf8);
     EXPECT_EQ(sent, Cp437Glyph(static_cast<unsigned char>(code))) << code;
-    EXPECT_EQ(Typed(sent), one) << code;
+    EXPECT_EQ(Typed(sent), Byte(code)) << code;
   }
+  EXPECT_EQ(ToCallerCharset("\x7f", Charset::Utf8), "⌂");
 }
 
-TEST(Charset, ControlsAndAsciiGoOutAsTheyAreInEverySet) {
-  std::string bytes;
-  for (int code = 0; code < 127; ++code) bytes += static_cast<char>(code);
+TEST(Charset, ControlsAndAsciiPassEverySet) {
+  std::string ascii;
+  for (int code = 0; code < 127; ++code) ascii += Byte(code);
+  const std::string menu = "\x1b[2J\x1b[1;33m(A)dd\x1b[0m\r\n\a\b\f\t" + Byte(0);
   for (const Charset charset : {Charset::Cp437, Charset::Utf8, Charset::Ascii}) {
-    EXPECT_EQ(ToCallerCharset(bytes, charset), bytes);
+    EXPECT_EQ(ToCallerCharset(ascii, charset), ascii);
+    EXPECT_EQ(ToCallerCharset(menu, charset), menu);
   }
-  const std::string high = "\xc9\xcd\xbb\xb0\xdb\x82";
-  EXPECT_EQ(ToCallerCharset(high, Charset::Cp437), high);
+  EXPECT_EQ(Typed(ascii), ascii);
+  EXPECT_EQ(ToCallerCharset(AllBytes(), Charset::Cp437), AllBytes());
 }
 
-TEST(Charset, AsciiStandsInWithOneByteForEach) {
-  const struct {
-    std::string cp437;
-    std::string ascii;
-  } cases[] = {
-      {"\xc9\xcd\xbb", "+-+"},            // a double box's top
-      {"\xba\xb3", "||"},                 // its sides, double and single
-      {"\xb0\xb1\xb2\xdb\xdf", "#####"},  // shades and blocks
-      {"Caf\x82 \x8e\xa4", "Cafe An"},    // accented letters
-      {"\xae\xaf\xf8\xf1", "<>o+"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ToCallerCharset(c.cp437, Charset::Ascii), c.ascii);
-  for (int code = 127; code < 256; ++code) {
-    const std::string out =
-        ToCallerCharset(std::string(1, static_cast<char>(code)), Charset::Ascii);
-    ASSERT_EQ(out.size(), 1u) << code;
-    EXPECT_LT(static_cast<unsigned char>(out[0]), 128) << code;
+TEST(Charset, AsciiIsOneSevenBitByteForEach) {
+  const std::string all = AllBytes();
+  const std::string sent = ToCallerCharset(all, Charset::Ascii);
+  ASSERT_EQ(sent.size(), all.size());
+  EXPECT_EQ(sent.substr(0, 128), all.substr(0, 128));
+  for (std::size_t at = 0; at < sent.size(); ++at) {
+    EXPECT_LT(static_cast<unsigned char>(sent[at]), 128) << at;
   }
 }
 
-TEST(Charset, TypedUtf8BecomesCodePage437) {
+TEST(Charset, AsciiStandInsByClass) {
+  const std::string_view vertical = "│║";
+  const std::string_view horizontal = "─═";
+  const std::string_view blocks = "░▒▓█▄▌▐▀";
+  // Every code of the box and block range, 176-223, by its glyph's class.
+  for (int code = 176; code <= 223; ++code) {
+    const std::string_view glyph = Cp437Glyph(static_cast<unsigned char>(code));
+    const char expected = blocks.find(glyph) != std::string_view::npos       ? '#'
+                          : vertical.find(glyph) != std::string_view::npos   ? '|'
+                          : horizontal.find(glyph) != std::string_view::npos ? '-'
+                                                                             : '+';
+    EXPECT_EQ(ToCallerCharset(Byte(code), Charset::Ascii), std::string(1, expected)) << glyph;
+  }
   const struct {
-    std::string typed;
-    std::string keys;
+    std::string_view glyphs;
+    std::string_view expected;
   } cases[] = {
-      {"Caf\xc3\xa9", "Caf\x82"},
-      {"\xc3"
-       "A",
-       "A"},  // a sequence broken by a letter
-      {"\xe2\x96"
-       "\xc3\xa9",
-       "\x82"},                    // broken by the lead of another
-      {"\xf0\x9f\x98\x80!", "!"},  // no glyph for an emoji
-      {"\x80\xbf"
-       "x",
-       "x"},                                 // stray continuation bytes
-      {"\xe2\x99\xaa\xe2\x97\x98", ""},      // the glyphs of CR and BS are no keys
-      {"\xe2\x94\x80\xc2\xa0", "\xc4\xff"},  // a box line and the no-break space
+      {"CaféÇüâäàåçêëèïîìÄÅÉôöòûùÿÖÜáíóúñÑ", "CafeCuaaaaceeeiiiAAEooouuyOUaiounN"},
+      {"Straße", "Strase"},
+      {"£¥¢ƒ", "LYcf"},
+      {"¿¡«»", "?!<>"},
+      {"·∙°±µ≥≤÷≈²", "**o+u></~2"},
+      {"αΣπΩ∞", "aSpO?"},
+      {"■\u00a0", "# "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Typed(c.typed), c.keys) << c.typed;
-    // Split anywhere, the keys are the same.
-    for (size_t cut = 1; cut < c.typed.size(); ++cut) {
-      Utf8Keys keys;
-      std::string out;
-      for (const std::string_view piece :
-           {std::string_view(c.typed).substr(0, cut), std::string_view(c.typed).substr(cut)}) {
-        for (char ch : piece) {
-          unsigned char key = 0;
-          if (keys.Take(static_cast<unsigned char>(ch), key)) out += static_cast<char>(key);
-        }
-      }
-      EXPECT_EQ(out, c.keys) << c.typed << " cut at " << cut;
-    }
+    const std::string cp437 = Typed(c.glyphs);
+    ASSERT_EQ(cp437.size(), c.expected.size()) << c.glyphs;
+    EXPECT_EQ(ToCallerCharset(cp437, Charset::Ascii), c.expected) << c.glyphs;
   }
 }
 
-TEST(Charset, TheSettingNamesASet) {
-  EXPECT_EQ(CharsetNamed("CP437"), Charset::Cp437);
-  EXPECT_EQ(CharsetNamed("utf-8"), Charset::Utf8);
-  EXPECT_EQ(CharsetNamed("UTF8"), Charset::Utf8);
-  EXPECT_EQ(CharsetNamed("Ascii"), Charset::Ascii);
-  EXPECT_EQ(CharsetNamed("latin1"), std::nullopt);
-  EXPECT_EQ(CharsetNamed(""), std::nullopt);
+// Whole and cut at every byte, `typed` gives `keys`.
+void ExpectKeys(std::string_view typed, std::string_view keys) {
+  EXPECT_EQ(Typed(typed), keys) << typed;
+  for (std::size_t cut = 1; cut < typed.size(); ++cut) {
+    Utf8Keys held;
+    const std::string front = Typed(held, typed.substr(0, cut));
+    EXPECT_EQ(front + Typed(held, typed.substr(cut)), keys) << typed << " cut at " << cut;
+  }
+}
+
+TEST(Utf8Keys, TypedCharactersBecomeCodePage437) {
+  ExpectKeys("Café", "Caf\x82");
+  ExpectKeys("½ │═ ñ\u00a0", "\xab \xb3\xcd \xa4\xff");
+}
+
+TEST(Utf8Keys, BrokenAndUnknownCharactersAreDropped) {
+  const struct {
+    std::string_view typed;
+    std::string_view keys;
+  } cases[] = {
+      {"\xc3"
+       "A",
+       "A"},                     // a lead cut short by ASCII
+      {"\xc3\xc3\xa9", "\x82"},  // by another lead, which goes on
+      {"\xe2\x94"
+       "x",
+       "x"},                     // three bytes cut after two
+      {"\xa9x", "x"},            // a continuation with no lead
+      {"\xc0\xaf\xc1\xbf", ""},  // overlong forms
+      {"\xed\xa0\x80", ""},      // a surrogate
+      {"\xfe\xff\xf5\x80", ""},  // bytes that lead nothing
+      {"😀!", "!"},               // four bytes, no code page 437 glyph
+      {"\xf0\x9f\x98"
+       "a",
+       "a"},                         // four bytes cut after three
+      {"€", ""},                     // three bytes, no glyph
+      {"♪◘☺⌂", ""},                  // glyphs of controls are not keys
+      {"\x1b[A\x7f", "\x1b[A\x7f"},  // the terminal's own keys, as sent
+  };
+  for (const auto& c : cases) ExpectKeys(c.typed, c.keys);
+}
+
+TEST(Charset, Named) {
+  const struct {
+    std::string_view name;
+    std::optional<Charset> charset;
+  } cases[] = {
+      {"cp437", Charset::Cp437}, {"CP437", Charset::Cp437}, {"utf-8", Charset::Utf8},
+      {"UTF8", Charset::Utf8},   {"Utf-8", Charset::Utf8},  {"ascii", Charset::Ascii},
+      {"ASCII", Charset::Ascii}, {"", std::nullopt},        {"utf 8", std::nullopt},
+      {"latin1", std::nullopt},  {" ascii", std::nullopt},  {"cp4370", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CharsetNamed(c.name), c.charset) << c.name;
 }
 
 }  // namespace
