@@ -36,6 +36,15 @@ void MakeRemote(SessionInfo& session) {
   }
 }
 
+// The line a place of "stdio" or "fd:N" (in any letter case) names; empty
+// for any other.
+std::string NamedLine(const std::string& place) {
+  const std::string named = UpperCase(place);
+  if (named == "STDIO") return "stdio";
+  if (named.starts_with("FD:")) return "fd:" + named.substr(3);
+  return "";
+}
+
 // "local", "stdio", "fd:N" or "COM1" to "COM4", in any letter case.
 void ApplyPlace(SessionInfo& session, const std::string& place) {
   const std::string named = UpperCase(place);
@@ -45,8 +54,8 @@ void ApplyPlace(SessionInfo& session, const std::string& place) {
     session.CallerDevice.clear();
     return;
   }
-  if (named == "STDIO" || named.starts_with("FD:")) {
-    session.CallerDevice = named == "STDIO" ? "stdio" : "fd:" + named.substr(3);
+  if (const std::string line = NamedLine(place); !line.empty()) {
+    session.CallerDevice = line;
     MakeRemote(session);
     return;
   }
@@ -93,13 +102,15 @@ std::vector<std::string> CallerLines() {
   if (UpperCase(Setting("APHORIUM_CALLER")) == "LOCAL") return {};
   if (session.LocalMode == 0) return {CallerDevicePath(session.ComPortNumber)};
   // The drop file says local, yet a host may have the caller on a line.
-  return EveryComDevice();
+  return PossibleCallerLines();
 }
 
-std::vector<std::string> EveryComDevice() {
-  std::vector<std::string> devices;
-  for (int port = 1; port <= 4; ++port) devices.push_back(ComDevicePath(port));
-  return devices;
+std::vector<std::string> PossibleCallerLines() {
+  std::vector<std::string> lines;
+  for (int port = 1; port <= 4; ++port) lines.push_back(ComDevicePath(port));
+  const std::string line = NamedLine(Setting("APHORIUM_CALLER"));
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace aph

@@ -11,8 +11,9 @@ namespace aph {
 // known is failure 5, naming the setting and its value.
 void PlaceCaller();
 
-// The device of every COM port, as ComDevicePath gives it.
-std::vector<std::string> EveryComDevice();
+// Every line the caller may be on before the drop file says which: each COM
+// port's device, and the line the sysop's setting names.
+std::vector<std::string> PossibleCallerLines();
 
 // The devices the sysop's console must not be: every line the caller may be
 // on. None when the sysop said the caller is at the keyboard.

@@ -117,7 +117,7 @@ void StartSession(std::string_view commandTail) {
   // The sysop sees start-up fail. Until the drop file names the caller's
   // line, any COM port may be it, so standard output is the console only if
   // it is none of them.
-  OpenLocalConsole(EveryComDevice());
+  OpenLocalConsole(PossibleCallerLines());
   Session().TimeAdjust = 0;
   state.SessionStartMinute = FitField<std::int16_t>(MinuteOfDay(TheClock().Now()));
 

@@ -147,6 +147,8 @@ TEST_F(LocalMarkedNode, TheCallersLineIsNeverTheSysopsConsole) {
 
 TEST_F(LocalMarkedNode, TheSettingPutsTheCallerOnStandardInputAndOutput) {
   DoorStart start = OnTheCallersPty();
+  // No COM port names the line: the setting alone does.
+  start.com1 = "/dev/null";
   start.env = {{"APHORIUM_CALLER", "stdio"}};
   Start(start);
   ToMenu();
