@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/local_screen.h"
+#include "platform/serial_kit.h"
 #include "tests/support/door_session.h"
 
 namespace aph {
@@ -149,6 +150,98 @@ TEST_F(StartUpTest, LocalSessionOpensNoPortAndSkipsTheProbe) {
   EXPECT_TRUE(serial_.Writes().empty());
   EXPECT_FALSE(Framework().CarrierEventArmed);
 }
+
+// The sysop's settings say where the caller is and how the line speaks,
+// whatever the drop file's line says.
+struct PlaceCase {
+  const char* name;
+  const char* portLine;  // DOOR.SYS line 1
+  const char* caller;    // APHORIUM_CALLER; nullptr: unset
+  const char* protocol;  // APHORIUM_PROTOCOL; nullptr: unset
+  std::int16_t localMode;
+  std::int16_t port;
+  const char* device;      // the line the host kit would open
+  std::string firstWrite;  // what the caller gets first
+};
+
+class CallerPlaces : public StartUpTest, public ::testing::WithParamInterface<PlaceCase> {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"APHORIUM_CALLER", "APHORIUM_PROTOCOL", "APHORIUM_COM2"}) {
+      unsetenv(name);
+    }
+    StartUpTest::TearDown();
+  }
+};
+
+TEST_P(CallerPlaces, WinOverTheDropFile) {
+  const PlaceCase& c = GetParam();
+  if (c.caller) setenv("APHORIUM_CALLER", c.caller, 1);
+  if (c.protocol) setenv("APHORIUM_PROTOCOL", c.protocol, 1);
+  setenv("APHORIUM_COM2", "/dev/ttyUSB7", 1);
+  WriteFile("DOOR.SYS", DoorSysText({{1, c.portLine}}));
+  Configure("DOOR.SYS");
+  StartSession("PITHOS.CNF");
+  EXPECT_EQ(Session().LocalMode, c.localMode);
+  EXPECT_EQ(Session().ComPortNumber, c.port);
+  EXPECT_EQ(CallerDevicePath(Session().ComPortNumber), c.device);
+  EXPECT_EQ(serial_.Opens().size(), c.localMode == 0 ? 1u : 0u);
+  if (c.localMode == 0) {
+    ASSERT_FALSE(serial_.Writes().empty());
+    EXPECT_EQ(serial_.Writes()[0], c.firstWrite);
+  }
+  EXPECT_NE(Session().ConnectSpeed, c.localMode == 0 ? "LOCAL" : "");
+}
+
+const std::string kTelnetOpening =
+    std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 15);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallerPlaces,
+    ::testing::Values(PlaceCase{"DropFileAlone", "COM2:", nullptr, nullptr, 0, 2, "/dev/ttyUSB7",
+                                "\x1b[1;37;40m\x1b[2J"},
+                      PlaceCase{"StdioOverALocalMarker", "COM0:", "stdio", nullptr, 0, 1, "stdio",
+                                "\x1b[1;37;40m\x1b[2J"},
+                      PlaceCase{"GivenDescriptorWithTelnet", "COM0:", "FD:5", "telnet", 0, 1,
+                                "fd:5", kTelnetOpening},
+                      PlaceCase{"AnotherPort", "COM1:", "com2", "raw", 0, 2, "/dev/ttyUSB7",
+                                "\x1b[1;37;40m\x1b[2J"},
+                      PlaceCase{"LocalOverARemoteLine", "COM2:", "local", "telnet", 1, 2,
+                                "/dev/ttyUSB7", ""}),
+    [](const ::testing::TestParamInfo<PlaceCase>& tested) { return tested.param.name; });
+
+struct BadSetting {
+  const char* name;
+  const char* value;
+};
+
+class BadSettings : public StartUpTest, public ::testing::WithParamInterface<BadSetting> {
+ protected:
+  void TearDown() override {
+    unsetenv(GetParam().name);
+    StartUpTest::TearDown();
+  }
+};
+
+TEST_P(BadSettings, AreAFailureNamingTheSettingAndItsValue) {
+  setenv(GetParam().name, GetParam().value, 1);
+  Configure("DOOR.SYS");
+  EXPECT_THROW(StartSession("PITHOS.CNF"), ProgramEnd);
+  EXPECT_NE(ReadFile("LINTEL.ERR").find("ERROR #  5  in Line 9901  ON"), std::string::npos);
+  EXPECT_NE(
+      ReadFile("LINTEL.ERR").find(std::string(GetParam().name) + ": \"" + GetParam().value + "\""),
+      std::string::npos)
+      << ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(serial_.Opens().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadSettings,
+                         ::testing::Values(BadSetting{"APHORIUM_CALLER", "com9"},
+                                           BadSetting{"APHORIUM_PROTOCOL", "ssh"},
+                                           BadSetting{"APHORIUM_CHARSET", "latin1"}),
+                         [](const ::testing::TestParamInfo<BadSetting>& tested) {
+                           return std::string(tested.param.name).substr(9);
+                         });
 
 // Plays a terminal that answers the cursor-position request after a delay.
 class AnsweringClock final : public Clock {
