@@ -12,6 +12,7 @@
 #include "common/time_forms.h"
 #include "dropfile/binary_record.h"
 #include "dropfile/drop_file.h"
+#include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
 #include "platform/clock.h"
@@ -298,12 +299,11 @@ std::string FillToRecord(std::int64_t length) {
 
 void AppendCallerLog(const SessionInfo& session) {
   const ClockReading now = TheClock().Now();
-  const std::string date = DateText(now);  // mm-dd-yyyy
   const std::string node = std::to_string(session.NodeNumber);
   const std::string lines[] = {
       "      Logged off from (" + session.CallerLogTitle + ")",
       "      Minutes Used:" + NumberText(session.MinutesUsed),
-      date.substr(0, 6) + date.substr(8) + " (" + ShortTimeText(now) + ") (" + node + ") " +
+      ShortDateText(now) + " (" + ShortTimeText(now) + ") (" + node + ") " +
           Trim(session.UserName) + " Off Normally",
       std::string(kCallerLogTextSize, '*'),
   };
