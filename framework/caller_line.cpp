@@ -11,17 +11,6 @@
 namespace aph {
 namespace {
 
-struct CallerLine {
-  CallerLineForm form;
-  TelnetFilter telnet;
-  Utf8Keys utf8;
-};
-
-CallerLine& Line() {
-  static CallerLine line;
-  return line;
-}
-
 // The protocol's answers go to the peer as they are: they are not the
 // caller's text.
 void SendReply(const std::string& reply) {
@@ -30,47 +19,51 @@ void SendReply(const std::string& reply) {
 
 }  // namespace
 
-void SetCallerLineForm(const CallerLineForm& form) { Line() = CallerLine{form, {}, {}}; }
+void SetCallerLineForm(const CallerLineForm& form) {
+  FrameworkState& state = Framework();
+  state.CallerForm = form;
+  state.CallerTelnet = TelnetFilter();
+  state.CallerUtf8 = Utf8Keys();
+}
 
 void OpenCallerLine() {
-  if (Line().form.telnet) TheSerialKit().WriteComm(TelnetFilter::Opening());
+  if (Framework().CallerForm.telnet) TheSerialKit().WriteComm(TelnetFilter::Opening());
 }
 
 void SendToCaller(std::string_view bytes) {
   if (Session().LocalMode != 0) return;
-  const CallerLine& line = Line();
-  std::string sent = ToCallerCharset(bytes, line.form.charset);
-  if (line.form.telnet) sent = TelnetFilter::Escaped(sent);
+  FrameworkState& state = Framework();
+  std::string sent = ToCallerCharset(bytes, state.CallerForm.charset);
+  if (state.CallerForm.telnet) sent = TelnetFilter::Escaped(sent);
   TheSerialKit().WriteComm(sent);
   // A caller who held the output (XOFF) past the keyboard limit has timed
   // out; the goodbye's own writes then give up at once.
-  static bool timingOut = false;
-  if (OutputHeldTooLong() && !timingOut) {
-    timingOut = true;
+  if (OutputHeldTooLong() && !state.HeldOutputTimedOut) {
+    state.HeldOutputTimedOut = true;
     KeyboardTimedOut();
   }
 }
 
 std::optional<unsigned char> TakeCallerByte() {
   if (Session().LocalMode != 0) return std::nullopt;
-  CallerLine& line = Line();
+  FrameworkState& state = Framework();
   SerialKit& serial = TheSerialKit();
   while (serial.CommWaiting() > 0) {
     unsigned char byte = static_cast<unsigned char>(serial.ReadComm());
-    if (line.form.telnet) {
+    if (state.CallerForm.telnet) {
       std::string reply;
-      const bool data = line.telnet.Take(byte, byte, reply);
+      const bool data = state.CallerTelnet.Take(byte, byte, reply);
       SendReply(reply);
       if (!data) continue;
     }
-    if (line.form.charset == Charset::Utf8 && !line.utf8.Take(byte, byte)) continue;
+    if (state.CallerForm.charset == Charset::Utf8 && !state.CallerUtf8.Take(byte, byte)) continue;
     return byte;
   }
   return std::nullopt;
 }
 
 void DiscardCallerInput() {
-  if (!Line().form.telnet) {
+  if (!Framework().CallerForm.telnet) {
     TheSerialKit().FlushComm();
     return;
   }
@@ -90,6 +83,6 @@ std::optional<unsigned char> TakeCallerKey() {
 
 double SecondsToGiveUpCallerKey() { return Framework().CallerInput.SecondsToGiveUp(); }
 
-bool CallerTypesGlyphs() { return Line().form.charset == Charset::Utf8; }
+bool CallerTypesGlyphs() { return Framework().CallerForm.charset == Charset::Utf8; }
 
 }  // namespace aph

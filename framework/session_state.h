@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "framework/caller_keys.h"
+#include "framework/caller_line.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/local_keyboard.h"
+#include "platform/telnet.h"
 
 namespace aph {
 
@@ -55,6 +57,13 @@ struct FrameworkState {
   unsigned SysopTakeovers = 0;
   // A key sequence from the caller still arriving.
   CallerKeys CallerInput;
+  // How the caller's line speaks, and what its protocol and character set
+  // hold between reads.
+  CallerLineForm CallerForm;
+  TelnetFilter CallerTelnet;
+  Utf8Keys CallerUtf8;
+  // The caller held the output past the keyboard limit; the time-out runs.
+  bool HeldOutputTimedOut = false;
   // The failure the error trap is handling; session end logs it.
   std::optional<Failure> PendingFailure;
   // The door's closing of its own open files, run by session end.
