@@ -3,6 +3,7 @@
 
 #include "common/command_tail.h"
 #include "common/failure_report.h"
+#include "common/program_info.h"
 #include "door/pithos.h"
 #include "framework/start_up.h"
 
@@ -15,6 +16,8 @@ void Flow() { aph::Pithos(commandTail); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  commandTail = aph::CommandTailOf(std::span(argv + 1, argv + argc));
+  const std::span<char* const> arguments(argv + 1, argv + argc);
+  if (const auto status = aph::AnswerProgramInfo("pithos", arguments)) return *status;
+  commandTail = aph::CommandTailOf(arguments);
   return aph::RunProgram("PITHOS", Flow);
 }
