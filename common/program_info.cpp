@@ -14,9 +14,14 @@ struct ProgramHelp {
 constexpr ProgramHelp kHelp[] = {
     {"pithos",
      "Usage: pithos CONFIG-FILE [/N]\n"
+     "       pithos --nodes\n"
+     "       pithos --watch N\n"
      "The Aphorium quotation door: a BBS caller lists the quotes in QUOTES and\n"
      "adds new ones to QUOTES.ADD.\n"
      "\n"
+     "  --nodes      lists the nodes running the door\n"
+     "  --watch N    shows node N's screen here and sends it your keys, as at its\n"
+     "               console; Ctrl+] detaches\n"
      "  CONFIG-FILE  usually PITHOS.CNF: drop-file path, BBS name, sysop's first\n"
      "               and last name\n"
      "  /N           the serial port's IRQ, one digit (/%IRQ%: from IRQ), kept\n"
@@ -32,6 +37,8 @@ constexpr ProgramHelp kHelp[] = {
      "                     or stdio\n"
      "  APHORIUM_CONSOLE   the sysop's screen: a terminal device, or none\n"
      "  APHORIUM_DRIVE_C   the host directory that stands for drive C: (default /)\n"
+     "  APHORIUM_RUN_DIR   where the nodes' sockets are (default\n"
+     "                     $XDG_RUNTIME_DIR/aphorium, else /tmp/aphorium-UID)\n"
      "  PCBDRIVE, PCBDIR   replace %PCBDRIVE% and %PCBDIR% in the drop-file path\n"
      "  PCBDAT             PCBoard's data file (default PCBOARD.DAT beside the\n"
      "                     drop file)\n"

@@ -4,12 +4,19 @@
 #include "framework/output.h"
 #include "framework/session_state.h"
 #include "platform/local_screen.h"
+#include "platform/node_watch.h"
 #include "platform/sysop_shell.h"
 
 namespace aph {
 
 void DosShell() {
   SysopShell& shell = TheSysopShell();
+  // The shell takes the door's own terminal, which a sysop watching the node
+  // from elsewhere could neither see nor leave.
+  if (NodeWatcherAttached()) {
+    TheLocalScreen().Beep();
+    return;
+  }
   if (!shell.Available()) return;
   NewLines(1);
   ShowText("Sysop has exited to DOS ...", {.fore = 12, .lineEnd = true});

@@ -25,6 +25,7 @@
 #include "platform/end_signals.h"
 #include "platform/local_console.h"
 #include "platform/local_screen.h"
+#include "platform/node_watch.h"
 #include "platform/serial_kit.h"
 #include "platform/text_case.h"
 
@@ -97,6 +98,7 @@ void ArmSession() {
   // The caller's line is known now: a console held back in case standard
   // output was the caller's line may open.
   OpenLocalConsole(CallerLines());
+  OpenNodeWatch(session.NodeNumber);
   EnableKeyTraps();
   // The BBS may hand over with the local display off.
   ArmChatKey();

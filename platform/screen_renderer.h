@@ -18,6 +18,7 @@ struct ScreenFrame {
   int beeps = 0;  // rung so far
 
   static ScreenFrame Of(const LocalScreen& screen);
+  bool operator==(const ScreenFrame&) const = default;
 };
 
 struct TerminalSize {

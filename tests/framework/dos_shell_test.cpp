@@ -1,7 +1,12 @@
 #include "framework/dos_shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dropfile/session_info.h"
@@ -12,6 +17,7 @@
 #include "platform/failure.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
+#include "platform/node_watch.h"
 #include "tests/support/door_session.h"
 #include "tests/support/fake_shell.h"
 
@@ -119,6 +125,29 @@ TEST_F(DosShellTest, WithoutASysopsTerminalNothingHappens) {
   EXPECT_EQ(serial_.Sent(), "");
   EXPECT_EQ(TheLocalScreen().RowText(20), before);
   EXPECT_EQ(Framework().SysopTakeovers, 0u);
+}
+
+TEST_F(DosShellTest, WhileTheNodeIsWatchedF5OnlyBeeps) {
+  const std::string runDir = Dir() + "/run";
+  setenv("APHORIUM_RUN_DIR", runDir.c_str(), 1);
+  OpenNodeWatch(1);
+  const std::string path = NodeSocketPath(runDir, 1);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int watcher = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(watcher, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ServeNodeWatch();
+  ASSERT_TRUE(NodeWatcherAttached());
+  const int beeps = TheLocalScreen().BeepCount();
+  PressLocal(kF5);
+  CheckPoint();
+  EXPECT_EQ(shell_.Runs(), 0);
+  EXPECT_EQ(TheLocalScreen().BeepCount(), beeps + 1);
+  EXPECT_EQ(serial_.Sent(), "");
+  close(watcher);
+  CloseNodeWatch();
+  unsetenv("APHORIUM_RUN_DIR");
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// What a watcher (or a door) sends over a node's socket: the same messages
+// and the same verdict whether the bytes come whole, one by one or in pieces;
+// every frame's cursor on the screen; what was decoded, sent again, decodes
+// the same; nothing held once the stream is broken.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "fuzz/fuzz_dir.h"
+#include "platform/watch_protocol.h"
+
+namespace {
+
+using aph::WatchMessage;
+using aph::fuzz::Finding;
+
+struct Decoded {
+  std::vector<WatchMessage> messages;
+  bool broken = false;
+  bool operator==(const Decoded&) const = default;
+};
+
+Decoded Decode(const aph::fuzz::Reads& reads) {
+  aph::WatchDecoder decoder;
+  Decoded out;
+  for (std::string_view read : reads) {
+    decoder.Feed(read, out.messages);
+    if (decoder.Holding() > 3 + aph::WatchDecoder::kLongestPayload)
+      Finding("more held than the longest message");
+  }
+  out.broken = decoder.Broken();
+  if (out.broken && decoder.Holding() != 0) Finding("a broken stream holds bytes");
+  return out;
+}
+
+std::string Encoded(const WatchMessage& message) {
+  if (const auto* frame = std::get_if<aph::ScreenFrame>(&message)) return aph::EncodeFrame(*frame);
+  if (const auto* refusal = std::get_if<aph::WatchRefusal>(&message))
+    return aph::EncodeRefusal(refusal->text);
+  return aph::EncodeKey(std::get<aph::LocalKey>(message));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const auto deliveries = aph::fuzz::Deliveries(bytes, data[0]);
+  const Decoded first = Decode(deliveries.front());
+  for (const aph::fuzz::Reads& reads : deliveries) {
+    if (Decode(reads) != first) Finding("the messages depend on how the bytes come");
+  }
+  std::string again;
+  for (const WatchMessage& message : first.messages) {
+    if (const auto* frame = std::get_if<aph::ScreenFrame>(&message);
+        frame && (frame->row < 1 || frame->row > 25 || frame->column < 1 || frame->column > 80))
+      Finding("a frame's cursor off the screen");
+    again += Encoded(message);
+  }
+  const Decoded reread = Decode({again});
+  if (reread.broken || reread.messages != first.messages)
+    Finding("decoded messages sent again read back otherwise");
+  return 0;
+}

@@ -1,0 +1,278 @@
+#include "platform/node_watch.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/local_keyboard.h"
+#include "platform/local_screen.h"
+#include "platform/watch_protocol.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph {
+namespace {
+
+using test::TempDirTest;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat found {};
+  return lstat(path.c_str(), &found) == 0 ? found.st_mode : 0;
+}
+
+sockaddr_un AddressOf(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  return address;
+}
+
+// The sysop's end of the node's socket.
+class Watcher {
+ public:
+  explicit Watcher(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    const sockaddr_un address = AddressOf(path);
+    connected_ = connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Watcher() { close(fd_); }
+  bool Connected() const { return connected_; }
+  void Press(const LocalKey& key) { ASSERT_GT(write(fd_, EncodeKey(key).data(), 6), 0); }
+
+  // Every message the door has sent so far, waiting up to `ms` for the first.
+  std::vector<WatchMessage> Read(int ms = 1000) {
+    std::vector<WatchMessage> messages;
+    pollfd readable{fd_, POLLIN, 0};
+    while (poll(&readable, 1, messages.empty() ? ms : 0) > 0) {
+      char bytes[65536];
+      const ssize_t n = read(fd_, bytes, sizeof bytes);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), messages);
+    }
+    EXPECT_FALSE(decoder_.Broken());
+    return messages;
+  }
+  bool Closed() const { return closed_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  bool closed_ = false;
+  WatchDecoder decoder_;
+};
+
+class NodeWatchTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    runDir_ = Dir() + "/run";
+    setenv("APHORIUM_RUN_DIR", runDir_.c_str(), 1);
+    TheLocalScreen() = LocalScreen();
+    TheKeyboard().Buffer().clear();
+  }
+  void TearDown() override {
+    CloseNodeWatch();
+    unsetenv("APHORIUM_RUN_DIR");
+    TheKeyboard().Buffer().clear();
+    TempDirTest::TearDown();
+  }
+  std::string Socket() const { return NodeSocketPath(runDir_, 3); }
+
+  std::string runDir_;
+};
+
+TEST(NodeWatchDirectory, FromTheRunDirElseTheRuntimeDirElseTmpByUid) {
+  unsetenv("APHORIUM_RUN_DIR");
+  setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
+  EXPECT_EQ(NodeWatchDirectory(), "/run/user/7/aphorium");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(NodeWatchDirectory(), "/tmp/aphorium-" + std::to_string(geteuid()));
+  setenv("APHORIUM_RUN_DIR", "/srv/bbs/run", 1);
+  EXPECT_EQ(NodeWatchDirectory(), "/srv/bbs/run");
+  unsetenv("APHORIUM_RUN_DIR");
+}
+
+struct RunDir {
+  std::string name;
+  mode_t mode;  // 0: the directory is not made beforehand
+  bool otherOwner;
+  bool usable;
+};
+
+void PrintTo(const RunDir& c, std::ostream* out) { *out << c.name; }
+
+class RunDirectories : public TempDirTest, public ::testing::WithParamInterface<RunDir> {};
+
+TEST_P(RunDirectories, AreUsedOnlyWhenTheUserAloneMayEnter) {
+  const RunDir& c = GetParam();
+  const std::string dir = Dir() + "/run";
+  if (c.mode != 0) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+  }
+  if (c.otherOwner && (geteuid() != 0 || chown(dir.c_str(), 65534, 65534) != 0))
+    GTEST_SKIP() << "giving a directory away needs root";
+  EXPECT_EQ(PrepareRunDirectory(dir).empty(), c.usable) << PrepareRunDirectory(dir);
+  EXPECT_EQ(ModeOf(dir) & 0777, c.mode != 0 ? c.mode : 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Node, RunDirectories,
+                         ::testing::Values(RunDir{"Missing", 0, false, true},
+                                           RunDir{"OwnerOnly", 0700, false, true},
+                                           RunDir{"GroupMayEnter", 0710, false, false},
+                                           RunDir{"AllMayRead", 0755, false, false},
+                                           RunDir{"OthersMayWrite", 0703, false, false},
+                                           RunDir{"SomeoneElses", 0700, true, false}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(NodeWatchTest, ARunDirThatIsAFileIsRefused) {
+  WriteFile("run", "");
+  EXPECT_NE(PrepareRunDirectory(runDir_), "");
+  OpenNodeWatch(3);
+  EXPECT_EQ(NodeWatchListenHandle(), -1);
+}
+
+TEST_F(NodeWatchTest, TheSocketIsTheOwnersAloneAndGoneAtTheEnd) {
+  OpenNodeWatch(3);
+  ASSERT_GE(NodeWatchListenHandle(), 0);
+  EXPECT_TRUE(S_ISSOCK(ModeOf(Socket())));
+  EXPECT_EQ(ModeOf(Socket()) & 0777, 0600u);
+  EXPECT_EQ(ModeOf(runDir_) & 0777, 0700u);
+  CloseNodeWatch();
+  EXPECT_EQ(ModeOf(Socket()), 0u);
+}
+
+// A socket bound at the node's path: listening like a live door's, or left
+// behind like a dead one's.
+int BoundAt(const std::string& path, bool listening) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = AddressOf(path);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  if (listening) {
+    EXPECT_EQ(listen(fd, 1), 0);
+  }
+  return fd;
+}
+
+TEST_F(NodeWatchTest, ADeadDoorsSocketIsReplaced) {
+  ASSERT_EQ(PrepareRunDirectory(runDir_), "");
+  close(BoundAt(Socket(), false));
+  OpenNodeWatch(3);
+  ASSERT_GE(NodeWatchListenHandle(), 0);
+  EXPECT_TRUE(Watcher(Socket()).Connected());
+}
+
+TEST_F(NodeWatchTest, ALiveDoorsSocketIsLeftAloneAndThisDoorRunsUnwatched) {
+  ASSERT_EQ(PrepareRunDirectory(runDir_), "");
+  const int live = BoundAt(Socket(), true);
+  OpenNodeWatch(3);
+  EXPECT_EQ(NodeWatchListenHandle(), -1);
+  CloseNodeWatch();
+  EXPECT_TRUE(S_ISSOCK(ModeOf(Socket())));
+  close(live);
+}
+
+TEST_F(NodeWatchTest, AWatcherSeesTheScreenAndTypesAsTheSysopASecondIsRefused) {
+  TheLocalScreen().Print("Enter choice: ");
+  OpenNodeWatch(3);
+  Watcher sysop(Socket());
+  ServeNodeWatch();
+  EXPECT_TRUE(NodeWatcherAttached());
+  std::vector<WatchMessage> seen = sysop.Read();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(std::get<ScreenFrame>(seen[0]), ScreenFrame::Of(TheLocalScreen()));
+
+  Watcher second(Socket());
+  sysop.Press({0, 66, 0});
+  ServeNodeWatch();
+  const std::vector<WatchMessage> refusal = {WatchRefusal{"Node 3 is already being watched."}};
+  EXPECT_EQ(second.Read(), refusal);
+  EXPECT_TRUE(second.Closed());
+  const std::deque<LocalKey> typed = {LocalKey{0, 66, 0}};
+  EXPECT_EQ(TheKeyboard().Buffer(), typed);
+  EXPECT_TRUE(sysop.Read(50).empty()) << "an unchanged screen is not sent again";
+
+  TheLocalScreen().Print("Q");
+  ServeNodeWatch();
+  seen = sysop.Read();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(std::get<ScreenFrame>(seen[0]).cells[0][14].code, 'Q');
+}
+
+TEST_F(NodeWatchTest, AWatcherThatStopsReadingNeverHoldsTheDoorUpAndGetsTheLatestScreen) {
+  OpenNodeWatch(3);
+  Watcher sysop(Socket());
+  for (int change = 0; change < 2000; ++change) {
+    TheLocalScreen().Print("x");
+    ServeNodeWatch();
+  }
+  TheLocalScreen().Print("END");
+  // The watcher reads again: what was sent in part is finished, then the
+  // screen as it is now goes whole.
+  std::vector<WatchMessage> seen;
+  for (int turn = 0; turn < 200 && NodeWatchWantsRoom(); ++turn) {
+    const std::vector<WatchMessage> more = sysop.Read(20);
+    seen.insert(seen.end(), more.begin(), more.end());
+    ServeNodeWatch();
+  }
+  EXPECT_FALSE(NodeWatchWantsRoom());
+  const std::vector<WatchMessage> last = sysop.Read(20);
+  seen.insert(seen.end(), last.begin(), last.end());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LT(seen.size(), 2001u) << "frames the watcher could not take were dropped";
+  EXPECT_EQ(std::get<ScreenFrame>(seen.back()), ScreenFrame::Of(TheLocalScreen()));
+}
+
+TEST_F(NodeWatchTest, AWatcherGoneLeavesTheDoorUnwatched) {
+  OpenNodeWatch(3);
+  {
+    Watcher sysop(Socket());
+    ServeNodeWatch();
+    EXPECT_TRUE(NodeWatcherAttached());
+  }
+  ServeNodeWatch();
+  EXPECT_FALSE(NodeWatcherAttached());
+}
+
+TEST_F(NodeWatchTest, AnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+  OpenNodeWatch(3);
+  // Past the directory's and the socket's modes, the peer's user is checked.
+  ASSERT_EQ(chmod(runDir_.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(Socket().c_str(), 0666), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(runDir_.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = AddressOf("node3.sock");
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(3);
+    char bytes[256];
+    pollfd readable{fd, POLLIN, 0};
+    if (poll(&readable, 1, 5000) <= 0) _exit(4);
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    _exit(n > 0 && bytes[0] == 'R' && read(fd, bytes, sizeof bytes) == 0 ? 0 : 5);
+  }
+  pollfd knock{NodeWatchListenHandle(), POLLIN, 0};
+  EXPECT_EQ(poll(&knock, 1, 5000), 1);
+  ServeNodeWatch();
+  EXPECT_FALSE(NodeWatcherAttached());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace aph
