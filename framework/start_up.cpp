@@ -98,7 +98,6 @@ void ArmSession() {
   // The caller's line is known now: a console held back in case standard
   // output was the caller's line may open.
   OpenLocalConsole(CallerLines());
-  OpenNodeWatch(session.NodeNumber);
   EnableKeyTraps();
   // The BBS may hand over with the local display off.
   ArmChatKey();
@@ -107,6 +106,9 @@ void ArmSession() {
     TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, 0, 0, 3);
     OpenCallerLine();
     ArmCarrierEvent(true);
+    // A watcher is served by the door's poll(), which runs on the caller's
+    // line; a line with no handle to wait on never polls.
+    if (TheSerialKit().WaitHandle() >= 0) OpenNodeWatch(session.NodeNumber);
   }
   ClearScreen();
 }
