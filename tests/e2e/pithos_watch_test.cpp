@@ -37,6 +37,7 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   FarEnd first;
   std::unique_ptr<DoorProcess> watcher = Watch(first);
   ASSERT_TRUE(first.Await("Enter choice", kPatience)) << first.Seen();
+  EXPECT_TRUE(first.Await("ADA QUILL", kPatience)) << "the status rows too";
   EXPECT_EQ(Nodes().output, "Node 1 (watched)\n");
   EXPECT_EQ(RunBuilt("pithos", {"--watch", "1"}, Dir(), "", RunDir()).status, 1)
       << "one watcher at a time";
