@@ -14,11 +14,15 @@ struct ProgramHelp {
 constexpr ProgramHelp kHelp[] = {
     {"pithos",
      "Usage: pithos CONFIG-FILE [/N]\n"
+     "       pithos --check CONFIG-FILE\n"
      "       pithos --nodes\n"
      "       pithos --watch N\n"
      "The Aphorium quotation door: a BBS caller lists the quotes in QUOTES and\n"
      "adds new ones to QUOTES.ADD.\n"
      "\n"
+     "  --check      reads CONFIG-FILE and its drop file as a session would and\n"
+     "               prints what each line gave and why; opens no line, writes\n"
+     "               nothing, ends 1 when a session would fail\n"
      "  --nodes      lists the nodes running the door\n"
      "  --watch N    shows node N's screen here and sends it your keys, as at its\n"
      "               console; Ctrl+] detaches\n"

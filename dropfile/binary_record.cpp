@@ -153,6 +153,7 @@ void ReadRecord(SessionInfo& session, std::span<const RecordField> table, std::s
     if (!TakenBy(row, reader)) continue;
     try {
       Store(session, row.read.field, ReadValue(row, record));
+      NoteFieldSource(session, row.read.field, path, true, row.offset);
     } catch (Failure& failure) {
       failure.detail = OffsetDetail(path, row.offset, Shown(Raw(row, record)));
       throw;

@@ -67,35 +67,63 @@ void ShowLine(std::string_view text) {
   TheLocalScreen().NewLine();
 }
 
-constexpr std::string_view kConfigurationError[] = {
-    "",
-    "Configuration error!  You must specify the path to one of the following:",
-    "USER.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-    "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT.",
-};
-
-// The host terminal shows the local screen only as drawn before a wait.
-void ShowAndWait(double seconds) {
-  RenderLocalScreen();
-  TheClock().Sleep(seconds);
+[[noreturn]] void ConfigurationError() {
+  throw DropFileRefused{{
+                            "",
+                            "Configuration error!  You must specify the path to one of the "
+                            "following:",
+                            "USER.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                            "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT.",
+                        },
+                        2,
+                        false};
 }
 
-[[noreturn]] void ConfigurationError() {
+[[noreturn]] void ShowRefusal(const DropFileRefused& refused) {
   TheLocalScreen().Beep();
-  for (std::string_view line : kConfigurationError) ShowLine(line);
-  ShowAndWait(2);
+  if (refused.colour >= 0) TheLocalScreen().SetColour(refused.colour, 0);
+  for (const std::string& line : refused.lines) ShowLine(line);
+  if (refused.keyEndsWait) {
+    // No check point serves here: the readers run before the traps are armed.
+    PauseForKey(refused.wait, [] {});
+  } else {
+    // The host terminal shows the local screen only as drawn before a wait.
+    RenderLocalScreen();
+    TheClock().Sleep(refused.wait);
+  }
   throw ProgramEnd{};
 }
 
 }  // namespace
 
-void ReadDropFile() {
+void ReadDropFileUnshown() {
   SessionInfo& session = Session();
   const Format* format = FormatForPath(session.DropFilePath);
   if (!format) ConfigurationError();
   format->read();
   // Every reader's local marker ends up in ConnectSpeed; it alone decides.
   session.LocalMode = session.ConnectSpeed == "LOCAL" ? 1 : 0;
+}
+
+void ReadDropFile() {
+  try {
+    ReadDropFileUnshown();
+  } catch (const DropFileRefused& refused) {
+    ShowRefusal(refused);
+  }
+}
+
+std::string DropFileChoice(std::string_view path) {
+  const Format* format = FormatForPath(path);
+  if (!format) return {};
+  const std::string text(format->text);
+  const std::string tail(Tail(path, format->window));
+  const bool whole = path.size() <= format->window;
+  const std::string where =
+      whole ? "the path" : "the last " + std::to_string(format->window) + " characters of the path";
+  if (tail == text) return text + ": " + where + (whole ? " is \"" : " are \"") + text + "\"";
+  return text + ": " + where + ", \"" + tail + (whole ? "\", holds \"" : "\", hold \"") + text +
+         "\"";
 }
 
 void WriteDropFile() {
@@ -109,12 +137,8 @@ void WriteDropFile() {
   ShowLine("Error writing " + session.DropFilePath);
 }
 
-void DropFileTooShort(const std::string& message, double seconds) {
-  TheLocalScreen().Beep();
-  ShowLine(message);
-  // No check point serves here: the readers run before the traps are armed.
-  PauseForKey(seconds, [] {});
-  throw ProgramEnd{};
+void DropFileTooShort(const std::string& message, double seconds, int colour) {
+  throw DropFileRefused{{message}, seconds, true, colour};
 }
 
 }  // namespace aph

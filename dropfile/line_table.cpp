@@ -6,13 +6,15 @@
 
 #include "common/time_forms.h"
 #include "dropfile/drop_file.h"
+#include "dropfile/session_fields.h"
 #include "dropfile/text_to_number.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
-#include "platform/local_screen.h"
 
 namespace aph {
 namespace {
+
+std::vector<FieldSource>* noted = nullptr;
 
 // BBS programs write "unlimited" as the top of a 16- or 32-bit count
 // (32768, 65535, 4294967295); nothing a BBS stores is wider.
@@ -24,11 +26,12 @@ constexpr bool kIsText = std::is_same_v<T, std::string>;
 template <typename T>
 void StoreNumberLine(SessionInfo& session, T& field, const std::string& text, int number) {
   const std::int64_t value = TextToNumber(text);
-  const std::int64_t held = std::clamp<std::int64_t>(value, std::numeric_limits<T>::min(),
-                                                     std::numeric_limits<T>::max());
+  const std::int64_t held =
+      std::clamp<std::int64_t>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
   if (held != value && (value > kWidestStored || value < -kWidestStored)) throw Failure{6};
   field = static_cast<T>(held);
   if (held != value) session.KeptLines.Held[number] = {held, text};
+  NoteFieldSource(session, FieldAt(session, &field), session.DropFilePath, false, number);
 }
 
 void StoreLine(SessionInfo& session, const DropLine& line, const std::string& text, int number) {
@@ -52,8 +55,10 @@ void StoreLine(SessionInfo& session, const DropLine& line, const std::string& te
           using T = std::remove_reference_t<decltype(field)>;
           if constexpr (kIsText<T>) {
             field = text;
+            NoteFieldSource(session, line.read, session.DropFilePath, false, number);
           } else if (line.form == LineForm::YesNo) {
             field = static_cast<T>(text == "Y" ? line.yes : 0);
+            NoteFieldSource(session, line.read, session.DropFilePath, false, number);
           } else {
             StoreNumberLine(session, field, text, number);
           }
@@ -92,6 +97,14 @@ std::string Decimal(std::int64_t value, LineForm form) {
 
 }  // namespace
 
+void NoteFieldSources(std::vector<FieldSource>* sources) { noted = sources; }
+
+void NoteFieldSource(const SessionInfo& session, SessionField field, const std::string& file,
+                     bool offset, int position) {
+  if (noted == nullptr || std::holds_alternative<std::monostate>(field)) return;
+  noted->push_back({field, file, offset, position, FieldValue(session, field)});
+}
+
 void ReadAtLocation(int location, void (*read)(SessionInfo&)) {
   try {
     read(Session());
@@ -107,8 +120,7 @@ TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, d
   DosFile file(session.DropFilePath, OpenMode::Input);
   if (file.Length() < shortest) {
     file.Close();
-    if (colour >= 0) TheLocalScreen().SetColour(colour, 0);
-    DropFileTooShort("Error reading " + session.DropFilePath, wait);
+    DropFileTooShort("Error reading " + session.DropFilePath, wait, colour);
   }
   return TextReader(std::move(file));
 }

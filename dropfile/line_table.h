@@ -46,6 +46,23 @@ constexpr DropLine Kept() { return {{}, {}, LineForm::Kept}; }
 constexpr DropLine KeptNumber() { return {{}, {}, LineForm::KeptNumber}; }
 constexpr DropLine Zero() { return {{}, {}, LineForm::Zero}; }
 
+// Where a reader took a field from: line `position` of a text file, or the
+// field at offset `position` of a binary record; `value` as it was stored.
+struct FieldSource {
+  SessionField field;
+  std::string file;
+  bool offset = false;
+  int position = 0;
+  std::string value;
+};
+
+// While set, every field a reader stores from a line or a record offset is
+// noted in `sources`, so that a reading can be shown as it happened; nullptr
+// stops.
+void NoteFieldSources(std::vector<FieldSource>* sources);
+void NoteFieldSource(const SessionInfo& session, SessionField field, const std::string& file,
+                     bool offset, int position);
+
 // Runs `read` on Session(). A failure it throws is reported at the reader's
 // error-trap `location` and names the drop file when it names nothing else.
 void ReadAtLocation(int location, void (*read)(SessionInfo&));

@@ -87,14 +87,16 @@ Charset CallersCharset() {
 
 }  // namespace
 
-void PlaceCaller() {
+CallerLineForm PlaceCaller() {
   SessionInfo& session = Session();
   const std::string place = Setting("APHORIUM_CALLER");
   if (!place.empty()) ApplyPlace(session, place);
   UseCallerDevice(session.LocalMode == 0 ? session.CallerDevice : "");
-  SetCallerLineForm({CallersCharset(), session.LocalMode == 0 && SpeaksTelnet(session)});
+  const CallerLineForm form{CallersCharset(), session.LocalMode == 0 && SpeaksTelnet(session)};
+  SetCallerLineForm(form);
   // A caller who holds the output with XOFF is still idle at the keyboard.
   LimitHeldOutput(Framework().KeyboardTimeout);
+  return form;
 }
 
 std::vector<std::string> CallerLines() {

@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "framework/caller_line.h"
+
 namespace aph {
 
 // Where the caller is and how the line speaks, as the sysop's settings say
 // (APHORIUM_CALLER, APHORIUM_PROTOCOL, APHORIUM_CHARSET); they win over the
-// drop file. Runs once the drop file is read. A setting that names nothing
-// known is failure 5, naming the setting and its value.
-void PlaceCaller();
+// drop file. Runs once the drop file is read; opens nothing. A setting that
+// names nothing known is failure 5, naming the setting and its value. The
+// form the caller's line takes.
+CallerLineForm PlaceCaller();
 
 // Every line the caller may be on before the drop file says which: each COM
 // port's device, and the line the sysop's setting names.

@@ -1,5 +1,6 @@
 #include "framework/start_up.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/end_signals.h"
+#include "platform/failure.h"
 #include "platform/local_console.h"
 #include "platform/local_screen.h"
 #include "platform/node_watch.h"
@@ -68,23 +70,6 @@ void SubstituteFirst(std::string& path, std::string_view token, const char* vari
   EndProgram();
 }
 
-void ReadConfiguration(const std::string& path) {
-  SessionInfo& session = Session();
-  TextReader configuration(path);
-  std::string lines[4];
-  for (std::string& line : lines) line = configuration.ReadLine();
-  configuration.Close();
-
-  std::string dropFilePath = UpperCase(Trim(lines[0]));
-  SubstituteFirst(dropFilePath, "%PCBDRIVE%", "PCBDRIVE");
-  SubstituteFirst(dropFilePath, "%PCBDIR%", "PCBDIR");
-  session.DropFilePath = dropFilePath;
-  session.BbsName = Trim(lines[1]);
-  session.SysopFirstName = Trim(lines[2]);
-  session.SysopLastName = Trim(lines[3]);
-  session.SysopName = session.SysopFirstName + " " + session.SysopLastName;
-}
-
 // What the drop-file reader had to do without (a BBS file that is not
 // there), one line each beside the failures.
 void LogDropFileNotes() {
@@ -115,6 +100,34 @@ void ArmSession() {
 
 }  // namespace
 
+std::string ConfigurationPath(std::string_view commandTail) {
+  const std::string tail = UpperCase(Trim(commandTail));
+  return Trim(tail.substr(0, tail.find(' ')));
+}
+
+std::array<std::string, 4> ReadConfiguration(const std::string& path) {
+  SessionInfo& session = Session();
+  std::array<std::string, 4> lines;
+  try {
+    TextReader configuration(path);
+    for (std::string& line : lines) line = configuration.ReadLine();
+    configuration.Close();
+  } catch (Failure& failure) {
+    if (failure.detail.empty()) failure.detail = path;
+    throw;
+  }
+
+  std::string dropFilePath = UpperCase(Trim(lines[0]));
+  SubstituteFirst(dropFilePath, "%PCBDRIVE%", "PCBDRIVE");
+  SubstituteFirst(dropFilePath, "%PCBDIR%", "PCBDIR");
+  session.DropFilePath = dropFilePath;
+  session.BbsName = Trim(lines[1]);
+  session.SysopFirstName = Trim(lines[2]);
+  session.SysopLastName = Trim(lines[3]);
+  session.SysopName = session.SysopFirstName + " " + session.SysopLastName;
+  return lines;
+}
+
 void StartSession(std::string_view commandTail) {
   FrameworkState& state = Framework();
   InstallEndSignals();
@@ -127,17 +140,10 @@ void StartSession(std::string_view commandTail) {
 
   const std::string tail = UpperCase(Trim(commandTail));
   state.ComIrq = IrqOverride(tail);
-  const std::string path = Trim(tail.substr(0, tail.find(' ')));
+  const std::string path = ConfigurationPath(tail);
   if (path.empty()) NoConfiguration();
 
-  WithBannerTrap(kConfigurationLocation, [&] {
-    try {
-      ReadConfiguration(path);
-    } catch (Failure& failure) {
-      if (failure.detail.empty()) failure.detail = path;
-      throw;
-    }
-  });
+  WithBannerTrap(kConfigurationLocation, [&] { ReadConfiguration(path); });
   Session().CallerLogTitle = state.DoorTitle;
   WithReportTrap(0, ReadDropFile);
   WithBannerTrap(kStartSessionLocation, [] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,16 @@ namespace aph {
 // carrier watch; then both screens cleared. Returns only with the session
 // ready; every failure ends the program inside.
 void StartSession(std::string_view commandTail);
+
+// The configuration file a command tail names: trimmed, in upper case, up to
+// the first blank.
+std::string ConfigurationPath(std::string_view commandTail);
+
+// Reads the configuration file into Session(): the drop-file path (with
+// %PCBDRIVE% and %PCBDIR% put in), the BBS name and the sysop's names. The
+// four lines as the file has them; a failure names the file when it names
+// nothing else.
+std::array<std::string, 4> ReadConfiguration(const std::string& path);
 
 // Asks the caller's terminal for its cursor position; an answer within two
 // seconds sets AnsiDetected. Call right after StartSession.

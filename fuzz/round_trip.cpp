@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/failure.h"
@@ -19,7 +20,7 @@ bool Read(const TextDropFile& format, std::string_view bytes) {
     return true;
   } catch (const Failure&) {
     return false;
-  } catch (const ProgramEnd&) {
+  } catch (const DropFileRefused&) {
     return false;  // too short to be genuine
   }
 }

@@ -1,0 +1,187 @@
+#include "door/session_check.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/command_tail.h"
+#include "common/failure_report.h"
+#include "dropfile/drop_file.h"
+#include "dropfile/line_table.h"
+#include "dropfile/session_fields.h"
+#include "dropfile/session_info.h"
+#include "framework/caller_place.h"
+#include "framework/start_up.h"
+#include "platform/charset.h"
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/serial_kit.h"
+
+namespace aph {
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+void Show(const std::string& text) { ConsolePrintLine(text); }
+
+// As the door's error report names it; the line is the reader's location.
+void ShowFailure(const Failure& failure) {
+  Show("Failure: ERROR # " + std::to_string(failure.number) +
+       (failure.line != 0 ? " in Line " + std::to_string(failure.line) : "") + " (" +
+       std::string(FailureText(failure.number)) + ")" +
+       (failure.detail.empty() ? "" : ": " + failure.detail));
+}
+
+void ShowConfiguration(const std::string& path) {
+  Show("Configuration " + path);
+  const std::array<std::string, 4> lines = ReadConfiguration(path);
+  const SessionInfo& session = Session();
+  const std::string gave[] = {
+      "drop file " + Quoted(session.DropFilePath),
+      "BBS name " + Quoted(session.BbsName),
+      "sysop's first name " + Quoted(session.SysopFirstName),
+      "sysop's last name " + Quoted(session.SysopLastName),
+  };
+  for (size_t n = 0; n < lines.size(); ++n) {
+    Show("  line " + std::to_string(n + 1) + ": " + Quoted(lines[n]) + " gives " + gave[n]);
+  }
+}
+
+// The password is carried, never shown.
+std::string ShownValue(const SessionInfo& session, const NamedField& named) {
+  const std::string value = FieldValue(session, named.field);
+  if (named.field == SessionField{&SessionInfo::UserPassword}) {
+    return value.empty() ? "(empty)" : "(set)";
+  }
+  return std::holds_alternative<std::string SessionInfo::*>(named.field) ? Quoted(value) : value;
+}
+
+// Where the field's value came from: the lines or offsets the readers
+// stored it from, and "rule" where a format's own rule set it or changed it.
+std::string Provenance(const SessionInfo& session, const NamedField& named,
+                       const std::vector<FieldSource>& sources) {
+  std::string from;
+  const FieldSource* last = nullptr;
+  for (const FieldSource& source : sources) {
+    if (source.field != named.field) continue;
+    if (!from.empty()) from += ", ";
+    from += source.file + (source.offset ? " offset " : " line ") + std::to_string(source.position);
+    last = &source;
+  }
+  const std::string value = FieldValue(session, named.field);
+  if (last == nullptr) return value == FieldValue(SessionInfo{}, named.field) ? "" : "rule";
+  return last->value == value ? from : from + ", then rule";
+}
+
+void ShowFields(const std::vector<FieldSource>& sources) {
+  const SessionInfo& session = Session();
+  Show("Session fields:");
+  for (const NamedField& named : SessionFields()) {
+    const std::string from = Provenance(session, named, sources);
+    if (from.empty()) continue;
+    Show("  " + std::string(named.name) + " = " + ShownValue(session, named) + "  [" + from + "]");
+  }
+}
+
+void ShowKept() {
+  const SessionInfo& session = Session();
+  for (const auto& [line, held] : session.KeptLines.Held) {
+    Show("Held: line " + std::to_string(line) + " " + Quoted(held.text) + " held at " +
+         std::to_string(held.value) + ", written back as it came");
+  }
+  for (const std::string& note : session.DropFileNotes) Show("Note: " + note);
+}
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(name) + "=" + Quoted(value) : std::string(name) + " unset";
+}
+
+std::string_view CharsetName(Charset charset) {
+  switch (charset) {
+    case Charset::Utf8:
+      return "UTF-8";
+    case Charset::Ascii:
+      return "7-bit ASCII";
+    case Charset::Cp437:
+      break;
+  }
+  return "code page 437";
+}
+
+void ShowPlace(const std::vector<FieldSource>& sources) {
+  SessionInfo& session = Session();
+  const NamedField speed{&SessionInfo::ConnectSpeed, "ConnectSpeed"};
+  const std::string from = Provenance(session, speed, sources);
+  Show(std::string("Drop file: ") + (session.LocalMode == 1 ? "local" : "remote") +
+       ", as ConnectSpeed " + Quoted(session.ConnectSpeed) +
+       (session.LocalMode == 1 ? " is" : " is not") + " \"LOCAL\"" +
+       (from.empty() ? "" : " [" + from + "]"));
+  Show("Settings: " + Setting("APHORIUM_CALLER") + ", " + Setting("APHORIUM_PROTOCOL") + ", " +
+       Setting("APHORIUM_CHARSET"));
+  const CallerLineForm form = PlaceCaller();
+  if (session.LocalMode == 1) {
+    Show("Caller: at the sysop's keyboard; no line is opened");
+    return;
+  }
+  Show("Caller: remote on COM" + std::to_string(session.ComPortNumber) + ", device " +
+       Quoted(CallerDevicePath(session.ComPortNumber)) + ", " +
+       (form.telnet ? "telnet" : "raw bytes") + ", " + std::string(CharsetName(form.charset)));
+}
+
+bool Check(const std::string& path) {
+  if (path.empty()) {
+    Show("No Configuration file has been specified!");
+    return false;
+  }
+  try {
+    ShowConfiguration(path);
+  } catch (const Failure& failure) {
+    ShowFailure(failure);
+    return false;
+  }
+  const std::string choice = DropFileChoice(Session().DropFilePath);
+  Show("Reader: " + (choice.empty() ? "none claims the path" : choice));
+  std::vector<FieldSource> sources;
+  NoteFieldSources(&sources);
+  try {
+    ReadDropFileUnshown();
+  } catch (const DropFileRefused& refused) {
+    NoteFieldSources(nullptr);
+    Show("Refused; a session shows this and ends:");
+    for (const std::string& line : refused.lines) Show("  " + line);
+    return false;
+  } catch (const Failure& failure) {
+    NoteFieldSources(nullptr);
+    ShowFailure(failure);
+    return false;
+  } catch (const ProgramEnd&) {
+    NoteFieldSources(nullptr);
+    Show("The reader ends the door here without a session (a blanked record)");
+    return false;
+  }
+  NoteFieldSources(nullptr);
+  ShowFields(sources);
+  ShowKept();
+  try {
+    ShowPlace(sources);
+  } catch (const Failure& failure) {
+    ShowFailure(failure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> AnswerCheck(std::span<char* const> arguments) {
+  if (arguments.empty() || std::string_view(arguments[0]) != "--check") return std::nullopt;
+  const bool passed = Check(ConfigurationPath(CommandTailOf(arguments.subspan(1))));
+  ConsoleFlush();
+  return passed ? 0 : 1;
+}
+
+}  // namespace aph

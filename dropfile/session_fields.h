@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dropfile/line_table.h"
+#include "dropfile/session_info.h"
+
+namespace aph {
+
+// Every field of the session record that a drop-file reader may set, by its
+// name: the one table that names them, so that a reading can be shown.
+struct NamedField {
+  SessionField field;
+  std::string_view name;
+};
+std::span<const NamedField> SessionFields();
+
+// The field's value as text, a number in decimal; empty for none.
+std::string FieldValue(const SessionInfo& session, SessionField field);
+
+// The field that lies at `address` in `session`; none when no named field does.
+SessionField FieldAt(const SessionInfo& session, const void* address);
+
+// The field's name; empty when it has none.
+std::string_view FieldName(SessionField field);
+
+}  // namespace aph

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/pty_pair.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace aph::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every fixture's caller has this password; no check may print it.
+constexpr char kPassword[] = "SWORDFISH";
+
+// `pithos --check` on a real BBS program's drop file, with a pty as COM1 so
+// that anything sent to the caller would show.
+struct CheckCase {
+  std::string name;
+  std::string folder;
+  std::string dropFile;
+  std::vector<std::string> removed;  // fixture files taken away first
+  // Lines the check prints, each whole; "{COM1}" stands for the pty's path.
+  std::vector<std::string> shown;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Upper(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+class PithosCheck : public TempDirTest {
+ protected:
+  void CopyFolder(const std::string& folder) {
+    const fs::path from = fs::path(APHORIUM_FIXTURE_DIR) / "dropfiles" / folder;
+    for (const auto& entry : fs::directory_iterator(from)) {
+      fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
+    }
+  }
+
+  void Configure(const std::string& dropFile) {
+    WriteFile("PITHOS.CNF", dropFile + "\r\nThe Lighthouse BBS\r\nMark\r\nHansen\r\n");
+  }
+
+  std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(Dir())) {
+      const std::string name = entry.path().filename().string();
+      files[name] = ReadFile(name);
+    }
+    return files;
+  }
+
+  // The check as a sysop types it, in lower case; the files before and after
+  // and what reached the caller's line must agree that nothing happened.
+  ProgramResult Check(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"APHORIUM_COM1", caller_.SlavePath()}, {"APHORIUM_CONSOLE", "none"}};
+    settings.insert(settings.end(), env.begin(), env.end());
+    const std::map<std::string, std::string> before = Files();
+    const ProgramResult run = RunBuilt("pithos", {"--check", "pithos.cnf"}, Dir(), "", settings);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(caller_.Receive(1, 200), "");
+    EXPECT_EQ(Upper(run.output).find(kPassword), std::string::npos) << run.output;
+    return run;
+  }
+
+  void ExpectLines(const std::string& output, const std::vector<std::string>& lines) {
+    for (std::string line : lines) {
+      if (const size_t at = line.find("{COM1}"); at != std::string::npos) {
+        line.replace(at, 6, caller_.SlavePath());
+      }
+      EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << output;
+    }
+  }
+
+  PtyPair caller_;
+};
+
+template <typename C>
+std::string CaseName(const ::testing::TestParamInfo<C>& tested) {
+  return tested.param.name;
+}
+
+class RealDropFileCheck : public PithosCheck, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(RealDropFileCheck, ShowsTheReadingAndChangesNothing) {
+  const CheckCase& c = GetParam();
+  CopyFolder(c.folder);
+  for (const std::string& name : c.removed) fs::remove(fs::path(Dir()) / name);
+  Configure(c.dropFile);
+  const ProgramResult run = Check();
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectLines(run.output, c.shown);
+}
+
+const CheckCase kCases[] = {
+    {"MysticDoorSys",
+     "mystic-remote",
+     "DOOR.SYS",
+     {},
+     {
+         "  line 1: \"DOOR.SYS\" gives drop file \"DOOR.SYS\"",
+         "Reader: DOOR.SYS: the path is \"DOOR.SYS\"",
+         "  UserPassword = (set)  [DOOR.SYS line 14]",
+         "  MaxDailyFiles = 32767  [DOOR.SYS line 46]",
+         "  LastCallDate = \"03-09-24\"  [DOOR.SYS line 17, then rule]",
+         "Held: line 46 \"32768\" held at 32767, written back as it came",
+         "Drop file: remote, as ConnectSpeed \"38400\" is not \"LOCAL\" [rule]",
+         "Caller: remote on COM1, device \"{COM1}\", raw bytes, code page 437",
+     }},
+    // Synchronet writes PCBoard's drop file without the data file beside it.
+    {"SynchronetPcBoardSys",
+     "synchronet-remote",
+     "PCBOARD.SYS",
+     {"PCBOARD.DAT"},
+     {
+         "Reader: PCBOARD.SYS: the path is \"PCBOARD.SYS\"",
+         "  UserName = \"Jane Doe\"  [PCBOARD.SYS offset 84]",
+         "  UserPassword = (set)  [PCBOARD.SYS offset 40]",
+         "  TimeLeftAtEntry = 45  [PCBOARD.SYS offset 109]",
+         "Note: PCBOARD.DAT not found: the session runs without the users file and the caller "
+         "log",
+         "Drop file: remote, as ConnectSpeed \"TELNE\" is not \"LOCAL\" [PCBOARD.SYS offset 18]",
+     }},
+    {"WildcatUserInfoDat",
+     "wildcat3-remote",
+     "USERINFO.DAT",
+     {},
+     {
+         "Reader: USERINFO.DAT: the path is \"USERINFO.DAT\"",
+         "Caller: remote on COM1, device \"{COM1}\", raw bytes, code page 437",
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealDropFileCheck, ::testing::ValuesIn(kCases),
+                         CaseName<CheckCase>);
+
+// A modern host's file: the caller on the host's telnet socket, which the
+// check names and leaves alone.
+TEST_F(PithosCheck, Door32SysNamesTheHostsDescriptorAndTheSettingsWin) {
+  WriteFile(
+      "DOOR32.SYS",
+      "2\r\n5\r\n38400\r\nThe Lighthouse BBS\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n");
+  Configure("door32.sys");
+  const ProgramResult run = Check({{"APHORIUM_CHARSET", "utf-8"}});
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectLines(run.output, {
+                              "  line 1: \"door32.sys\" gives drop file \"DOOR32.SYS\"",
+                              "Reader: DOOR32.SYS: the path is \"DOOR32.SYS\"",
+                              "  UserName = \"Jane Doe\"  [DOOR32.SYS line 6]",
+                              "  CallerDevice = \"fd:5\"  [rule]",
+                              "  CallerTelnet = 1  [rule]",
+                              "Settings: APHORIUM_CALLER unset, APHORIUM_PROTOCOL unset, "
+                              "APHORIUM_CHARSET=\"utf-8\"",
+                              "Caller: remote on COM1, device \"fd:5\", telnet, UTF-8",
+                          });
+}
+
+// A session would show these, wait and end; the check tells them at once and
+// ends 1, so a script sees the door would not run.
+struct FailedCase {
+  std::string name;
+  std::string dropFile;
+  std::string bytes;
+  std::vector<std::string> shown;
+};
+
+void PrintTo(const FailedCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedCheck : public PithosCheck, public ::testing::WithParamInterface<FailedCase> {};
+
+TEST_P(FailedCheck, TellsTheFailureWithoutWaitingAndEndsOne) {
+  const FailedCase& c = GetParam();
+  if (!c.bytes.empty()) WriteFile(c.dropFile, c.bytes);
+  Configure(c.dropFile);
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult run = Check();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectLines(run.output, c.shown);
+}
+
+const FailedCase kFailures[] = {
+    {"TooShort",
+     "DOOR.SYS",
+     "COM1:\r\n",
+     {"Refused; a session shows this and ends:", "  Error reading DOOR.SYS"}},
+    {"NoFormatClaimsThePath",
+     "CALLER.TXT",
+     "",
+     {"Reader: none claims the path",
+      "  Configuration error!  You must specify the path to one of the following:"}},
+    {"Missing", "DOOR.SYS", "", {"Failure: ERROR # 53 in Line 30 (File not found): DOOR.SYS"}},
+    {"EndsBeforeItsLines",
+     "DOOR.SYS",
+     "COM1:\r\n38400\r\n8\r\n2\r\n",
+     {"Failure: ERROR # 62 in Line 30 (Input past end of file): DOOR.SYS"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedCheck, ::testing::ValuesIn(kFailures), CaseName<FailedCase>);
+
+}  // namespace
+}  // namespace aph::test
