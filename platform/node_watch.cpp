@@ -124,9 +124,13 @@ void AcceptWatchers() {
   }
 }
 
+// A few reads a turn at most: however fast a watcher types, the door's turn
+// ends and the caller is served.
+constexpr int kReadsPerTurn = 4;
+
 void TakeKeys() {
   char bytes[512];
-  while (watch->watcher >= 0) {
+  for (int reads = 0; reads < kReadsPerTurn && watch->watcher >= 0; ++reads) {
     const ssize_t n = recv(watch->watcher, bytes, sizeof bytes, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
