@@ -1,6 +1,7 @@
 #include "door/session_check.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -122,7 +123,9 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
        (from.empty() ? "" : " [" + from + "]"));
   Show("Settings: " + Setting("APHORIUM_CALLER") + ", " + Setting("APHORIUM_PROTOCOL") + ", " +
        Setting("APHORIUM_CHARSET"));
+  const std::int16_t fromDropFile = session.LocalMode;
   const CallerLineForm form = PlaceCaller();
+  if (session.LocalMode != fromDropFile) Show("APHORIUM_CALLER wins over the drop file");
   if (session.LocalMode == 1) {
     Show("Caller: at the sysop's keyboard; no line is opened");
     return;

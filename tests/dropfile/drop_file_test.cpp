@@ -74,6 +74,24 @@ TEST_F(DropFileChoiceTest, TheTailOfThePathChoosesTheFormatInOrder) {
   for (const auto& c : cases) EXPECT_EQ(Outcome(c.path), c.outcome) << c.path;
 }
 
+TEST(DropFileChoiceReason, NamesTheFormatAndTheCharactersThatChoseIt) {
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"DOOR.SYS", "DOOR.SYS: the path is \"DOOR.SYS\""},
+      {"C:\\BBS\\DOOR.SYS", "DOOR.SYS: the last 8 characters of the path are \"DOOR.SYS\""},
+      {"DORINFO1.DEF", "DORINFO: the path, \"DORINFO1.DEF\", holds \"DORINFO\""},
+      {"C:\\RBBS\\DORINFO2.DEF",
+       "DORINFO: the last 12 characters of the path, \"DORINFO2.DEF\", hold \"DORINFO\""},
+      // PCBOARD.SYS is tried before DOOR.SYS, USERS.SYS before DOOR32.SYS.
+      {"C:\\PCB\\PCBOARD.SYS",
+       "PCBOARD.SYS: the last 11 characters of the path are \"PCBOARD.SYS\""},
+      {"C:\\CALLER.TXT", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DropFileChoice(c.path), c.reason) << c.path;
+}
+
 TEST_F(DropFileChoiceTest, TheConfigurationErrorBeepsAndWaitsTwoSeconds) {
   EXPECT_EQ(Outcome("C:\\BBS\\EXITINFO.BBS"), kConfigurationError);
   EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
