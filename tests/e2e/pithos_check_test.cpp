@@ -268,6 +268,7 @@ struct FailedCase {
   std::string dropFile;
   std::string bytes;
   std::vector<std::string> shown;
+  std::vector<std::pair<std::string, std::string>> env = {};
 };
 
 void PrintTo(const FailedCase& c, std::ostream* out) { *out << c.name; }
@@ -279,7 +280,7 @@ TEST_P(FailedCheck, TellsTheFailureWithoutWaitingAndEndsOne) {
   if (!c.bytes.empty()) WriteFile(c.dropFile, c.bytes);
   Configure(c.dropFile);
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult run = Check();
+  const ProgramResult run = Check(c.env);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectLines(run.output, c.shown);
@@ -296,6 +297,11 @@ const FailedCase kFailures[] = {
      {"Reader: none claims the path",
       "  Configuration error!  You must specify the path to one of the following:"}},
     {"Missing", "DOOR.SYS", "", {"Failure: ERROR # 53 in Line 30 (File not found): DOOR.SYS"}},
+    {"UnknownSetting",
+     "DOOR32.SYS",
+     "0\r\n0\r\n0\r\nBBS\r\n1\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n",
+     {"Failure: ERROR # 5 (Illegal function call): APHORIUM_CHARSET: \"ebcdic\""},
+     {{"APHORIUM_CHARSET", "ebcdic"}}},
     {"EndsBeforeItsLines",
      "DOOR.SYS",
      "COM1:\r\n38400\r\n8\r\n2\r\n",
