@@ -372,7 +372,7 @@ TEST_F(PcBoardSysTest, FieldsReadByTheirRules) {
 // door run ends at once, saying nothing and waiting for nothing.
 TEST_F(PcBoardSysTest, ABlankSpeedEndsTheDoorQuietly) {
   for (const std::string dropFile : {"PCBOARD.SYS", "USERS.SYS"}) {
-    for (const std::string speed : {std::string(5, ' '), std::string(5, '\0')}) {
+    for (const std::string& speed : {std::string(5, ' '), std::string(5, '\0')}) {
       CopyFolder("pcboard-remote");
       Patch("PCBOARD.SYS", 18, speed);
       EXPECT_THROW(Read(dropFile), ProgramEnd) << dropFile;

@@ -41,10 +41,13 @@ double Seconds(const timeval& tv) {
   const auto setting = [](const std::string& value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
   };
+  // Each door's node socket in its own directory, so that doors run side by
+  // side never meet in the host's run directory; start.env may say otherwise.
   ChildSetup setup{start.dir,
                    {{"APHORIUM_COM1", setting(start.com1)},
                     {"APHORIUM_CONSOLE", setting(start.console)},
-                    {"SHELL", setting(start.shell)}},
+                    {"SHELL", setting(start.shell)},
+                    {"APHORIUM_RUN_DIR", start.dir + "/run"}},
                    start.fileSizeLimit};
   for (const auto& [name, value] : start.env) setup.env.emplace_back(name, value);
   if (start.consoleControls) {

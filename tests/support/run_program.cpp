@@ -16,7 +16,8 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 // The child's setting for each variable the test gives.
 ChildSetup SetupOf(const std::string& dir, const Env& env, long long fileSizeLimit) {
-  ChildSetup setup{dir, {}, fileSizeLimit};
+  // A door's node socket stays in the run's own directory.
+  ChildSetup setup{dir, {{"APHORIUM_RUN_DIR", dir + "/run"}}, fileSizeLimit};
   for (const auto& [name, value] : env) setup.env.emplace_back(name, value);
   return setup;
 }
