@@ -1,9 +1,15 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/pithos_e2e.h"
+#include "tests/e2e/sysop_screen.h"
 
 namespace aph::test {
 namespace {
@@ -26,13 +32,47 @@ class WatchedNode : public PithosRun {
   }
 
   ProgramResult Nodes() { return RunBuilt("pithos", {"--nodes"}, Dir(), "", RunDir()); }
+
+  void AtTheMenu() {
+    DoorStart start;
+    start.env = RunDir();
+    Start(start);
+    ToMenu();
+  }
+
+  // The caller at the menu, the sysop watching from `terminal`.
+  std::unique_ptr<DoorProcess> AtTheMenuWatched(FarEnd& terminal) {
+    AtTheMenu();
+    std::unique_ptr<DoorProcess> watcher = Watch(terminal);
+    EXPECT_TRUE(terminal.Await("Enter choice", kPatience)) << terminal.Seen();
+    return watcher;
+  }
+
+  // Waits until `text` shows on the watcher's terminal, whatever escape
+  // sequences the drawing put between its letters.
+  static bool AwaitShown(FarEnd& terminal, const std::string& text) {
+    for (int tries = 0; tries < kPatience * 10; ++tries) {
+      if (Plain(terminal.Unawaited()).find(text) != std::string::npos) return true;
+      terminal.Drain(0.1);
+    }
+    return false;
+  }
+
+  // The caller quits from the menu; the door ends well.
+  void CallerQuits() {
+    caller_.Type("q");
+    const DoorEnd end = End();
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0);
+  }
 };
 
+const std::string kUp = "\x1b[A";
+const std::string kF10 = "\x1b[21~";
+const std::string kHome = "\x1b[H";
+
 TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
-  DoorStart start;
-  start.env = RunDir();
-  Start(start);
-  ToMenu();
+  AtTheMenu();
 
   FarEnd first;
   std::unique_ptr<DoorProcess> watcher = Watch(first);
@@ -60,6 +100,75 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   EXPECT_TRUE(watcher->Wait(kPatience).ended) << "the door's end ends the watch";
   EXPECT_FALSE(Exists("run/node1.sock"));
   EXPECT_EQ(Nodes().output, "No node is running in " + Dir() + "/run.\n");
+}
+
+TEST_F(WatchedNode, UpFromTheWatcherGivesTheCallerFiveMinutes) {
+  FarEnd sysop;
+  const std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(sysop);
+  // The minutes left are reckoned again only when the status rows are
+  // drawn: Home twice (the key legend and back) draws them at once, where
+  // the refresh would take half a minute.
+  sysop.Type(kUp + kHome);
+  ASSERT_TRUE(AwaitShown(sysop, "= Add Time")) << Plain(sysop.Seen());
+  sysop.Forget();
+  sysop.Type(kHome);
+  ASSERT_TRUE(AwaitShown(sysop, "Times On=")) << Plain(sysop.Seen());
+  CallerQuits();
+  ExpectDropFileWrittenBack(5);
+}
+
+TEST_F(WatchedNode, F10FromTheWatcherStartsAChatBothSidesSeeAndEscEndsIt) {
+  FarEnd sysop;
+  const std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(sysop);
+  sysop.Type(kF10);
+  ASSERT_TRUE(caller_.Await("Sysop CHAT active at ", kPatience)) << caller_.Unawaited();
+  caller_.Type("hello sysop\r");
+  ASSERT_TRUE(AwaitShown(sysop, "hello sysop")) << Plain(sysop.Seen());
+  sysop.Type("\x1b");
+  ASSERT_TRUE(caller_.Await("Sysop CHAT ended at ", kPatience)) << caller_.Unawaited();
+  EXPECT_TRUE(AwaitShown(sysop, "Sysop CHAT ended at ")) << Plain(sysop.Seen());
+  // The menu's input holds the chat's Esc: the first key makes no choice.
+  caller_.Type("q");
+  AwaitPrompt();
+  CallerQuits();
+}
+
+// The socket is opened to everyone for the test, so that only the door's
+// own check of the peer's user stands in the way.
+TEST_F(WatchedNode, AnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "watching as another user needs root";
+  AtTheMenu();
+  ASSERT_EQ(chmod(Dir().c_str(), 0711), 0);
+  ASSERT_EQ(chmod((Dir() + "/run").c_str(), 0711), 0);
+  ASSERT_EQ(chmod((Dir() + "/run/node1.sock").c_str(), 0666), 0);
+
+  const std::string program = BuiltProgram("pithos");
+  const std::string runDir = "APHORIUM_RUN_DIR=" + Dir() + "/run";
+  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--watch"),
+                        const_cast<char*>("1"), nullptr};
+  char* const envp[] = {const_cast<char*>(runDir.c_str()), nullptr};
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], STDERR_FILENO);
+    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)
+      execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string output;
+  char chunk[512];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) output.append(chunk, n);
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(output, "pithos: Only the door's own user may watch node 1.\n");
+  EXPECT_EQ(Nodes().output, "Node 1\n") << "the refused one is not watching";
+  CallerQuits();
 }
 
 }  // namespace
