@@ -2,7 +2,7 @@
 // keys, then how much CPU the program burns while the caller sits idle. Exits
 // 1 when a target is missed.
 //
-//   echo_latency [--telnet] [--keys N] [--idle SECONDS] [--key C] [program [args...]]
+//   echo_latency [--telnet | --watcher] [--keys N] [--idle SECONDS] [--key C] [program [args...]]
 //
 // The caller is on a pty put on APHORIUM_COM1, or with --telnet at the client
 // end of a TCP connection on 127.0.0.1 whose accepted socket is the program's
@@ -10,6 +10,11 @@
 // (APHORIUM_CALLER=stdio, APHORIUM_PROTOCOL=telnet, and APHORIUM_COM1=stdio
 // for a program that knows only the serial kit). That client answers no
 // negotiation and takes the program's telnet commands out of what it reads.
+//
+// With --watcher (a door, its caller on a pty) the keys are timed twice, the
+// second time with a sysop watching the node who never reads: the door keeps
+// its node socket in a scratch APHORIUM_RUN_DIR, where the watcher connects
+// once the door answers. The idle run is left to the runs without it.
 //
 // The program defaults to echo_loop beside this one; anything that answers a
 // key with output can stand in: the door at its menu with --key z, a choice
@@ -21,8 +26,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +38,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -214,11 +222,13 @@ std::unique_ptr<Caller> NewCaller(bool telnet) {
   return std::make_unique<PtyCaller>();
 }
 
-pid_t Start(const std::vector<char*>& command, Caller& caller) {
+// `runDir`: where the door keeps its node socket; empty: where it would.
+pid_t Start(const std::vector<char*>& command, Caller& caller, const std::string& runDir = "") {
   const pid_t child = fork();
   if (child == 0) {
     caller.HandOver();
     setenv("APHORIUM_CONSOLE", "none", 0);
+    if (!runDir.empty()) setenv("APHORIUM_RUN_DIR", runDir.c_str(), 1);
     execv(command[0], command.data());
     std::perror(command[0]);
     _exit(127);
@@ -245,6 +255,73 @@ bool AwaitAnswer(Caller& caller) {
   return false;
 }
 
+// A sysop who attaches to the one node socket in `runDir` and never reads;
+// -1 when there is none to attach to.
+int StalledWatcher(const std::string& runDir) {
+  for (const auto& entry : std::filesystem::directory_iterator(runDir)) {
+    const std::string path = entry.path().string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (!entry.is_socket() || path.size() >= sizeof address.sun_path) continue;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      return fd;
+    if (fd >= 0) close(fd);
+  }
+  return -1;
+}
+
+struct EchoRun {
+  std::vector<double> trips;  // sorted
+  std::string line;
+  bool answered = false;
+};
+
+// Starts the program and times `keys` round trips; with `runDir`, a stalled
+// watcher is attached for them.
+EchoRun TimeKeys(const std::vector<char*>& command, bool telnet, int keys, char fixedKey,
+                 const std::string& runDir) {
+  EchoRun run;
+  const std::unique_ptr<Caller> caller = NewCaller(telnet);
+  const pid_t child = Start(command, *caller, runDir);
+  run.answered = AwaitAnswer(*caller);
+  if (!run.answered) {
+    std::fprintf(stderr, "echo_latency: %s never answered\n", command[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return run;
+  }
+  const int watcher = runDir.empty() ? -1 : StalledWatcher(runDir);
+  if (!runDir.empty() && watcher < 0) {
+    std::fprintf(stderr, "echo_latency: no node socket in %s\n", runDir.c_str());
+    run.answered = false;
+  }
+  for (int i = 0; i < keys && run.answered; ++i) {
+    const char key = fixedKey ? fixedKey : static_cast<char>('a' + i % 26);
+    const double start = NowMs();
+    caller->Send(std::string(1, key));
+    if (caller->Receive(1, 1000).empty()) {
+      std::fprintf(stderr, "echo_latency: no answer to key %d\n", i + 1);
+      break;
+    }
+    run.trips.push_back(NowMs() - start);
+    DrainUntilQuiet(*caller, 2);  // the rest of the answer, untimed
+  }
+  run.line = caller->Line();
+  if (watcher >= 0) {
+    int unread = 0;
+    ioctl(watcher, FIONREAD, &unread);
+    run.line +=
+        " with a watcher that never reads (" + std::to_string(unread) + " bytes left unread)";
+  }
+  caller->Hangup();
+  waitpid(child, nullptr, 0);
+  if (watcher >= 0) close(watcher);
+  std::sort(run.trips.begin(), run.trips.end());
+  return run;
+}
+
 double Percentile(std::vector<double> sorted, double p) {
   const size_t at = static_cast<size_t>(p / 100.0 * static_cast<double>(sorted.size() - 1) + 0.5);
   return sorted[at];
@@ -254,6 +331,7 @@ double Percentile(std::vector<double> sorted, double p) {
 
 int main(int argc, char** argv) {
   bool telnet = false;
+  bool watched = false;
   int keys = 1000;
   int idleSeconds = 10;
   char fixedKey = 0;  // 0: the keys a to z in turn
@@ -261,6 +339,10 @@ int main(int argc, char** argv) {
   for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
     if (std::strcmp(argv[at], "--telnet") == 0) {
       telnet = true;
+      continue;
+    }
+    if (std::strcmp(argv[at], "--watcher") == 0) {
+      watched = true;
       continue;
     }
     if (at + 1 == argc) break;
@@ -279,39 +361,31 @@ int main(int argc, char** argv) {
   }
   command.push_back(nullptr);
 
-  std::vector<double> trips;
-  std::string line;
-  {
-    const std::unique_ptr<Caller> caller = NewCaller(telnet);
-    const pid_t child = Start(command, *caller);
-    if (!AwaitAnswer(*caller)) {
-      std::fprintf(stderr, "echo_latency: %s never answered\n", command[0]);
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
+  if (telnet && watched) {
+    std::fprintf(stderr, "echo_latency: --watcher needs the caller on a pty\n");
+    return 2;
+  }
+  std::vector<EchoRun> runs = {TimeKeys(command, telnet, keys, fixedKey, "")};
+  if (watched) {
+    char scratch[] = "/tmp/echo_latency.XXXXXX";
+    if (!mkdtemp(scratch)) {
+      std::perror("echo_latency: mkdtemp");
       return 1;
     }
-    for (int i = 0; i < keys; ++i) {
-      const char key = fixedKey ? fixedKey : static_cast<char>('a' + i % 26);
-      const double start = NowMs();
-      caller->Send(std::string(1, key));
-      if (caller->Receive(1, 1000).empty()) {
-        std::fprintf(stderr, "echo_latency: no answer to key %d\n", i + 1);
-        break;
-      }
-      trips.push_back(NowMs() - start);
-      DrainUntilQuiet(*caller, 2);  // the rest of the answer, untimed
-    }
-    line = caller->Line();
-    caller->Hangup();
-    waitpid(child, nullptr, 0);
+    runs.push_back(TimeKeys(command, telnet, keys, fixedKey, scratch));
+    std::filesystem::remove_all(scratch);
   }
-  if (trips.empty()) return 1;
-  std::sort(trips.begin(), trips.end());
-  const double p50 = Percentile(trips, 50);
-  const double p99 = Percentile(trips, 99);
-  std::printf(
-      "round trip of %zu keys %s: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < %.1f)\n",
-      trips.size(), line.c_str(), p50, p99, trips.back(), kMaxP99Ms);
+  bool met = true;
+  for (const EchoRun& run : runs) {
+    if (!run.answered || run.trips.empty()) return 1;
+    const double p99 = Percentile(run.trips, 99);
+    met = met && p99 < kMaxP99Ms;
+    std::printf(
+        "round trip of %zu keys %s: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < %.1f)\n",
+        run.trips.size(), run.line.c_str(), Percentile(run.trips, 50), p99, run.trips.back(),
+        kMaxP99Ms);
+  }
+  if (watched) return met ? 0 : 1;
 
   // Idle: start, one answered key, then nothing until the hang-up. wait4
   // reports the CPU of the whole run, start-up included.
@@ -325,10 +399,10 @@ int main(int argc, char** argv) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const double ended = NowMs() - hangup;
-  line = caller->Line();
+  const std::string line = caller->Line();
   const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
   std::printf("idle %d s %s: %.3f CPU-seconds (target < %.2f); ended %.1f ms after the hang-up\n",
               idleSeconds, line.c_str(), cpu, kMaxIdleCpuSeconds, ended);
-  return answered && p99 < kMaxP99Ms && cpu < kMaxIdleCpuSeconds ? 0 : 1;
+  return answered && met && cpu < kMaxIdleCpuSeconds ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 #    the menu, fills its lines and goes past its prompt) and times each echo,
 #    then lets the door wait 60 s at a prompt and reads its CPU time; then all
 #    of it again with the caller on a telnet socket, the door's standard input
-#    and output, as BBS hosts run it;
+#    and output, as BBS hosts run it; then the keys on the pty once more, timed
+#    without and with a sysop watching the node who never reads;
 #  - pithos_listing pages through a 100 MB QUOTES against cat on the same pty.
 # Exits nonzero when a target is missed.
 #   bench/pithos.sh [build directory]   (default: build)
@@ -29,5 +30,6 @@ echo_bench() {
 }
 echo_bench
 echo_bench --telnet
+echo_bench --watcher
 "$bin/pithos_listing" "$bin/pithos" || status=1
 exit $status
