@@ -70,6 +70,9 @@ void SysopKey(const LocalKey& key) {
     session.TimeAdjust = FitField<std::int16_t>(session.TimeAdjust + arrow.timeAdjust);
     session.SecurityLevel =
         FitField<std::int32_t>(static_cast<std::int64_t>(session.SecurityLevel) + arrow.level);
+    // The minutes left are reckoned now, so a caller who leaves before the
+    // next refresh takes them back to the BBS.
+    UpdateStatusLine();
   }
 }
 

@@ -105,14 +105,12 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
 TEST_F(WatchedNode, UpFromTheWatcherGivesTheCallerFiveMinutes) {
   FarEnd sysop;
   const std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(sysop);
-  // The minutes left are reckoned again only when the status rows are
-  // drawn: Home twice (the key legend and back) draws them at once, where
-  // the refresh would take half a minute.
-  sysop.Type(kUp + kHome);
-  ASSERT_TRUE(AwaitShown(sysop, "= Add Time")) << Plain(sysop.Seen());
+  // The status rows show the minutes at once, and the drop file gets them
+  // even when the caller quits before the next refresh.
   sysop.Forget();
-  sysop.Type(kHome);
-  ASSERT_TRUE(AwaitShown(sysop, "Times On=")) << Plain(sysop.Seen());
+  sysop.Type(kUp);
+  // Only the changed cells are drawn: the 45 turning 50.
+  ASSERT_TRUE(AwaitShown(sysop, "50")) << Plain(sysop.Seen());
   CallerQuits();
   ExpectDropFileWrittenBack(5);
 }
