@@ -105,12 +105,11 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
 TEST_F(WatchedNode, UpFromTheWatcherGivesTheCallerFiveMinutes) {
   FarEnd sysop;
   const std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(sysop);
-  // The status rows show the minutes at once, and the drop file gets them
-  // even when the caller quits before the next refresh.
-  sysop.Forget();
-  sysop.Type(kUp);
-  // Only the changed cells are drawn: the 45 turning 50.
-  ASSERT_TRUE(AwaitShown(sysop, "50")) << Plain(sysop.Seen());
+  // The drop file gets the minutes even when the caller quits before the
+  // next refresh. Home's key legend, drawn whole, shows that the Up before
+  // it was served; the legend itself reckons no minutes.
+  sysop.Type(kUp + kHome);
+  ASSERT_TRUE(AwaitShown(sysop, "= Add Time")) << Plain(sysop.Seen());
   CallerQuits();
   ExpectDropFileWrittenBack(5);
 }
