@@ -135,6 +135,15 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
        (form.telnet ? "telnet" : "raw bytes") + ", " + std::string(CharsetName(form.charset)));
 }
 
+// The readers note where each field came from while this lives.
+class NotedSources {
+ public:
+  explicit NotedSources(std::vector<FieldSource>& sources) { NoteFieldSources(&sources); }
+  ~NotedSources() { NoteFieldSources(nullptr); }
+  NotedSources(const NotedSources&) = delete;
+  NotedSources& operator=(const NotedSources&) = delete;
+};
+
 bool Check(const std::string& path) {
   if (path.empty()) {
     Show("No Configuration file has been specified!");
@@ -149,24 +158,20 @@ bool Check(const std::string& path) {
   const std::string choice = DropFileChoice(Session().DropFilePath);
   Show("Reader: " + (choice.empty() ? "none claims the path" : choice));
   std::vector<FieldSource> sources;
-  NoteFieldSources(&sources);
   try {
+    const NotedSources noted(sources);
     ReadDropFileUnshown();
   } catch (const DropFileRefused& refused) {
-    NoteFieldSources(nullptr);
     Show("Refused; a session shows this and ends:");
     for (const std::string& line : refused.lines) Show("  " + line);
     return false;
   } catch (const Failure& failure) {
-    NoteFieldSources(nullptr);
     ShowFailure(failure);
     return false;
   } catch (const ProgramEnd&) {
-    NoteFieldSources(nullptr);
     Show("The reader ends the door here without a session (a blanked record)");
     return false;
   }
-  NoteFieldSources(nullptr);
   ShowFields(sources);
   ShowKept();
   try {

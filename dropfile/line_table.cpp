@@ -14,6 +14,11 @@
 namespace aph {
 namespace {
 
+// Names the line whose value did not fit, so the sysop can mend the file.
+std::string LineDetail(const std::string& path, int line, const std::string& value) {
+  return path + " line " + std::to_string(line) + ": \"" + value + "\"";
+}
+
 std::vector<FieldSource>* noted = nullptr;
 
 // BBS programs write "unlimited" as the top of a 16- or 32-bit count
@@ -220,10 +225,6 @@ std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine
         }
       },
       line.write);
-}
-
-std::string LineDetail(const std::string& path, int line, const std::string& value) {
-  return path + " line " + std::to_string(line) + ": \"" + value + "\"";
 }
 
 void ReplaceDropFile(const std::string& path, const std::vector<std::string>& lines) {

@@ -108,9 +108,6 @@ void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::strin
 std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine> table,
                             int number);
 
-// Names the line whose value did not fit, so the sysop can mend the file.
-std::string LineDetail(const std::string& path, int line, const std::string& value);
-
 // `lines`, each ended by CR LF, replace the file at `path` whole: a BBS reading
 // it after the door finds its own file or the door's, never a torn one.
 void ReplaceDropFile(const std::string& path, const std::vector<std::string>& lines);
