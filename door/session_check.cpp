@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,6 +18,7 @@
 #include "framework/start_up.h"
 #include "platform/charset.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"
 
@@ -97,20 +98,8 @@ void ShowKept() {
 }
 
 std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(name) + "=" + Quoted(value) : std::string(name) + " unset";
-}
-
-std::string_view CharsetName(Charset charset) {
-  switch (charset) {
-    case Charset::Utf8:
-      return "UTF-8";
-    case Charset::Ascii:
-      return "7-bit ASCII";
-    case Charset::Cp437:
-      break;
-  }
-  return "code page 437";
+  const std::optional<std::string> value = EnvironmentSetting(name);
+  return value ? std::string(name) + "=" + Quoted(*value) : std::string(name) + " unset";
 }
 
 void ShowPlace(const std::vector<FieldSource>& sources) {

@@ -1,7 +1,6 @@
 #include "dropfile/pcboard_sys.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "dropfile/text_to_number.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
 
 namespace aph {
@@ -165,8 +165,7 @@ std::string PcBoardSysBeside(const std::string& usersSys) {
 }
 
 std::string DataFilePath(const std::string& pcboardSys) {
-  const char* set = std::getenv("PCBDAT");
-  if (set != nullptr && *set != '\0') return set;
+  if (std::string set = EnvironmentValue("PCBDAT"); !set.empty()) return set;
   return WithTail(Trim(pcboardSys), 3, "DAT");
 }
 

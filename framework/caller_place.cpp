@@ -1,6 +1,5 @@
 #include "framework/caller_place.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -9,17 +8,13 @@
 #include "framework/session_state.h"
 #include "platform/charset.h"
 #include "platform/commands.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"
 #include "platform/text_case.h"
 
 namespace aph {
 namespace {
-
-std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 [[noreturn]] void UnknownSetting(const char* name, const std::string& value) {
   throw Failure{5, 0, std::string(name) + ": \"" + value + "\""};
@@ -69,7 +64,7 @@ void ApplyPlace(SessionInfo& session, const std::string& place) {
 }
 
 bool SpeaksTelnet(const SessionInfo& session) {
-  const std::string protocol = Setting("APHORIUM_PROTOCOL");
+  const std::string protocol = EnvironmentValue("APHORIUM_PROTOCOL");
   if (protocol.empty()) return session.CallerTelnet == 1;
   const std::string named = UpperCase(protocol);
   if (named == "TELNET") return true;
@@ -78,7 +73,7 @@ bool SpeaksTelnet(const SessionInfo& session) {
 }
 
 Charset CallersCharset() {
-  const std::string name = Setting("APHORIUM_CHARSET");
+  const std::string name = EnvironmentValue("APHORIUM_CHARSET");
   if (name.empty()) return Charset::Cp437;
   const std::optional<Charset> charset = CharsetNamed(name);
   if (!charset) UnknownSetting("APHORIUM_CHARSET", name);
@@ -89,7 +84,7 @@ Charset CallersCharset() {
 
 CallerLineForm PlaceCaller() {
   SessionInfo& session = Session();
-  const std::string place = Setting("APHORIUM_CALLER");
+  const std::string place = EnvironmentValue("APHORIUM_CALLER");
   if (!place.empty()) ApplyPlace(session, place);
   UseCallerDevice(session.LocalMode == 0 ? session.CallerDevice : "");
   const CallerLineForm form{CallersCharset(), session.LocalMode == 0 && SpeaksTelnet(session)};
@@ -101,7 +96,7 @@ CallerLineForm PlaceCaller() {
 
 std::vector<std::string> CallerLines() {
   const SessionInfo& session = Session();
-  if (UpperCase(Setting("APHORIUM_CALLER")) == "LOCAL") return {};
+  if (UpperCase(EnvironmentValue("APHORIUM_CALLER")) == "LOCAL") return {};
   if (session.LocalMode == 0) return {CallerDevicePath(session.ComPortNumber)};
   // The drop file says local, yet a host may have the caller on a line.
   return PossibleCallerLines();
@@ -110,7 +105,7 @@ std::vector<std::string> CallerLines() {
 std::vector<std::string> PossibleCallerLines() {
   std::vector<std::string> lines;
   for (int port = 1; port <= 4; ++port) lines.push_back(ComDevicePath(port));
-  const std::string line = NamedLine(Setting("APHORIUM_CALLER"));
+  const std::string line = NamedLine(EnvironmentValue("APHORIUM_CALLER"));
   if (!line.empty()) lines.push_back(line);
   return lines;
 }

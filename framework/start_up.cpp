@@ -1,7 +1,6 @@
 #include "framework/start_up.h"
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/end_signals.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/local_console.h"
 #include "platform/local_screen.h"
@@ -38,17 +38,12 @@ constexpr int kConfigurationLocation = 10;
 constexpr int kStartSessionLocation = 9901;
 constexpr int kDetectAnsiLocation = 9902;
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 // "/5" names IRQ 5 (one character only); "/%IRQ%" takes it from IRQ.
 std::int16_t IrqOverride(const std::string& tail) {
   const size_t slash = tail.find('/');
   if (slash == std::string::npos) return 0;
   if (tail.find("%IRQ%") != std::string::npos) {
-    return FitField<std::int16_t>(TextToNumber(Environment("IRQ")));
+    return FitField<std::int16_t>(TextToNumber(EnvironmentValue("IRQ")));
   }
   return FitField<std::int16_t>(TextToNumber(tail.substr(slash + 1, 1)));
 }
@@ -56,7 +51,7 @@ std::int16_t IrqOverride(const std::string& tail) {
 // The value goes in as it is set, neither trimmed nor upper-cased.
 void SubstituteFirst(std::string& path, std::string_view token, const char* variable) {
   const size_t at = path.find(token);
-  if (at != std::string::npos) path.replace(at, token.size(), Environment(variable));
+  if (at != std::string::npos) path.replace(at, token.size(), EnvironmentValue(variable));
 }
 
 [[noreturn]] void NoConfiguration() {

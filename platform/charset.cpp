@@ -30,6 +30,18 @@ std::optional<Charset> CharsetNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view CharsetName(Charset charset) {
+  switch (charset) {
+    case Charset::Utf8:
+      return "UTF-8";
+    case Charset::Ascii:
+      return "7-bit ASCII";
+    case Charset::Cp437:
+      break;
+  }
+  return "code page 437";
+}
+
 std::string ToCallerCharset(std::string_view cp437, Charset charset) {
   if (charset == Charset::Cp437) return std::string(cp437);
   std::string out;

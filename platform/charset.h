@@ -14,6 +14,8 @@ enum class Charset { Cp437, Utf8, Ascii };
 // The setting's text ("cp437", "utf-8" or "utf8", "ascii", in any letter
 // case) as a Charset; none when it names none.
 std::optional<Charset> CharsetNamed(std::string_view name);
+// The set's name as the sysop reads it in prose, not a setting's spelling.
+std::string_view CharsetName(Charset charset);
 
 // What the door sends, code page 437 bytes, as the caller's terminal wants
 // it. Codes 0-31 stay as they are in every set, since the door uses them as

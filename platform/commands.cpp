@@ -4,12 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
 #include "platform/text_case.h"
@@ -119,8 +119,8 @@ void Copy(const std::string& source, const std::string& target) {
 
 std::string ComDevicePath(int port) {
   const std::string var = "APHORIUM_COM" + std::to_string(port);
-  const char* value = std::getenv(var.c_str());
-  if (value && *value) return value;
+  const std::string value = EnvironmentValue(var);
+  if (!value.empty()) return value;
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 

@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/end_signals.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
 #include "platform/line_editor.h"
@@ -41,10 +40,10 @@ volatile std::sig_atomic_t raw = 0;
 bool IsUtf8Locale() {
   static const bool utf8 = [] {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(name);
-      if (value && *value)
-        return std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
-               std::strstr(value, "UTF8") || std::strstr(value, "utf-8");
+      const std::string value = EnvironmentValue(name);
+      if (!value.empty())
+        return value.find("UTF-8") != value.npos || value.find("utf8") != value.npos ||
+               value.find("UTF8") != value.npos || value.find("utf-8") != value.npos;
     }
     return false;
   }();

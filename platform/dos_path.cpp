@@ -3,9 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/text_case.h"
 
 namespace aph {
@@ -27,8 +27,8 @@ bool Exists(const std::string& path) {
 std::string DriveRoot(char letter) {
   std::string var = "APHORIUM_DRIVE_";
   var += UpperCase(letter);
-  const char* mapped = std::getenv(var.c_str());
-  std::string root = mapped && *mapped ? mapped : "/";
+  std::string root = EnvironmentValue(var);
+  if (root.empty()) root = "/";
   if (root.back() != '/') root += '/';
   return root;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/host_io.h"
 #include "platform/key_decoder.h"
 #include "platform/local_keyboard.h"
@@ -156,11 +157,11 @@ int OpenDevice(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBL
 // The console's own handle (never standard output's, whose modes the door
 // leaves alone), or -1 when there is no console terminal.
 int OpenConsoleTerminal(const std::vector<std::string>& callerLines) {
-  const char* named = std::getenv("APHORIUM_CONSOLE");
+  const std::string named = EnvironmentValue("APHORIUM_CONSOLE");
   int fd = -1;
-  if (named && *named) {
-    if (std::string_view(named) == "none") return -1;
-    fd = OpenDevice(named);
+  if (!named.empty()) {
+    if (named == "none") return -1;
+    fd = OpenDevice(named.c_str());
   } else {
     if (!isatty(STDOUT_FILENO) || AnyIsCallerLine(callerLines)) return -1;
     const char* path = ttyname(STDOUT_FILENO);

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <string>
 
+#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/local_console.h"
 
@@ -116,8 +116,8 @@ class HostShell final : public SysopShell {
   bool Available() override { return LocalConsoleHandle() >= 0; }
 
   void Run() override {
-    const char* named = std::getenv("SHELL");
-    const std::string path = named && *named ? named : "/bin/sh";
+    const std::string named = EnvironmentValue("SHELL");
+    const std::string path = named.empty() ? "/bin/sh" : named;
     const int terminal = LocalConsoleHandle();
     // Only a controlling terminal has a foreground group to hand over.
     const pid_t foreground = tcgetpgrp(terminal);

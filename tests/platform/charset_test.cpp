@@ -148,5 +148,17 @@ TEST(Charset, Named) {
   for (const auto& c : cases) EXPECT_EQ(CharsetNamed(c.name), c.charset) << c.name;
 }
 
+TEST(Charset, Shown) {
+  const struct {
+    Charset charset;
+    std::string_view shown;
+  } cases[] = {
+      {Charset::Cp437, "code page 437"},
+      {Charset::Utf8, "UTF-8"},
+      {Charset::Ascii, "7-bit ASCII"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CharsetName(c.charset), c.shown);
+}
+
 }  // namespace
 }  // namespace aph
