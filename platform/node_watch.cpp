@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/end_signals.h"
+#include "platform/environment.h"
 #include "platform/host_io.h"
 #include "platform/local_console.h"
 #include "platform/local_keyboard.h"
@@ -31,9 +32,12 @@ namespace {
 // Not a sysop key and not a key the door reads: Ctrl+] as telnet has it.
 constexpr unsigned char kDetachKey = 0x1D;
 constexpr int kFirstWordMs = 500;
+// Doors started on one node number: drop files with no node of their own
+// (CHAIN.TXT) or a fixed one all say node 1.
+constexpr int kDoorsOnANode = 99;
 
 struct NodeWatch {
-  int node = 0;
+  std::string name;
   std::string path;
   ino_t inode = 0;
   int listener = -1;
@@ -102,28 +106,6 @@ void Detach() {
   watch->unsent.clear();
 }
 
-void AcceptWatchers() {
-  for (;;) {
-    const int fd = accept4(watch->listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (!SameUser(fd)) {
-      SendNow(fd, EncodeRefusal("Only the door's own user may watch node " +
-                                std::to_string(watch->node) + "."));
-      close(fd);
-    } else if (watch->watcher >= 0) {
-      SendNow(fd,
-              EncodeRefusal("Node " + std::to_string(watch->node) + " is already being watched."));
-      close(fd);
-    } else {
-      watch->watcher = fd;
-      watch->sentAny = false;
-    }
-  }
-}
-
 // A few reads a turn at most: however fast a watcher types, the door's turn
 // ends and the caller is served.
 constexpr int kReadsPerTurn = 4;
@@ -145,6 +127,30 @@ void TakeKeys() {
         TheKeyboard().Buffer().push_back(*key);
     }
     if (watch->decoder.Broken()) Detach();
+  }
+}
+
+void AcceptWatchers() {
+  for (;;) {
+    const int fd = accept4(watch->listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!SameUser(fd)) {
+      SendNow(fd, EncodeRefusal("Only the door's own user may watch node " + watch->name + "."));
+      close(fd);
+      continue;
+    }
+    // One gone without a word, as --nodes goes, makes room for this one.
+    if (watch->watcher >= 0) TakeKeys();
+    if (watch->watcher >= 0) {
+      SendNow(fd, EncodeRefusal("Node " + watch->name + " is already being watched."));
+      close(fd);
+    } else {
+      watch->watcher = fd;
+      watch->sentAny = false;
+    }
   }
 }
 
@@ -201,33 +207,64 @@ std::optional<WatchMessage> FirstMessage(int fd, WatchDecoder& decoder, int ms) 
   return messages.front();
 }
 
+// "N" for a node's first door, "N-K" for the K-th door started on a node
+// number another door already has.
+struct NodeName {
+  int node = 0;
+  int copy = 1;
+  auto operator<=>(const NodeName&) const = default;
+};
+
+std::string NameText(const NodeName& name) {
+  return std::to_string(name.node) + (name.copy > 1 ? "-" + std::to_string(name.copy) : "");
+}
+
+std::optional<NodeName> NodeNamed(std::string_view text) {
+  const size_t dash = text.find('-');
+  const auto number = [](std::string_view digits, int least) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5 ||
+        !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    const int n = std::stoi(std::string(digits));
+    return n >= least && n <= 32767 ? std::optional<int>(n) : std::nullopt;
+  };
+  const std::optional<int> node = number(text.substr(0, dash), 0);
+  const std::optional<int> copy =
+      dash == std::string_view::npos ? std::optional<int>(1) : number(text.substr(dash + 1), 2);
+  if (!node || !copy) return std::nullopt;
+  const NodeName name{*node, *copy};
+  // One spelling per socket: "01" or "1-1" would name nobody's.
+  if (NameText(name) != text) return std::nullopt;
+  return name;
+}
+
+std::string SocketPath(const std::string& dir, const NodeName& name) {
+  return dir + "/node" + NameText(name) + ".sock";
+}
+
 int ListNodes() {
   const std::string dir = NodeWatchDirectory();
   DIR* listing = opendir(dir.c_str());
-  std::vector<int> nodes;
+  std::vector<NodeName> nodes;
   if (listing) {
     while (const dirent* entry = readdir(listing)) {
-      const std::string_view name = entry->d_name;
-      if (!name.starts_with("node") || !name.ends_with(".sock")) continue;
-      const std::string digits(name.substr(4, name.size() - 9));
-      char* end = nullptr;
-      const long node = std::strtol(digits.c_str(), &end, 10);
-      if (!digits.empty() && *end == '\0' &&
-          NodeSocketPath(dir, static_cast<int>(node)) == dir + "/" + std::string(name))
-        nodes.push_back(static_cast<int>(node));
+      const std::string_view file = entry->d_name;
+      if (!file.starts_with("node") || !file.ends_with(".sock")) continue;
+      if (const std::optional<NodeName> name = NodeNamed(file.substr(4, file.size() - 9)))
+        nodes.push_back(*name);
     }
     closedir(listing);
   }
   std::sort(nodes.begin(), nodes.end());
   bool any = false;
-  for (int node : nodes) {
-    const int fd = Connected(NodeSocketPath(dir, node));
+  for (const NodeName& node : nodes) {
+    const int fd = Connected(SocketPath(dir, node));
     if (fd < 0) continue;  // a dead door's
     WatchDecoder decoder;
     const std::optional<WatchMessage> first = FirstMessage(fd, decoder, kFirstWordMs);
     close(fd);
     const bool watched = first && std::holds_alternative<WatchRefusal>(*first);
-    std::printf("Node %d%s\n", node, watched ? " (watched)" : "");
+    std::printf("Node %s%s\n", NameText(node).c_str(), watched ? " (watched)" : "");
     any = true;
   }
   if (!any) std::printf("No node is running in %s.\n", dir.c_str());
@@ -286,18 +323,18 @@ void Watch(int fd, WatchDecoder& decoder) {
   }
 }
 
-int WatchNode(int node) {
-  const std::string path = NodeSocketPath(NodeWatchDirectory(), node);
+int WatchNode(const NodeName& node) {
+  const std::string path = SocketPath(NodeWatchDirectory(), node);
   const int fd = Connected(path);
   if (fd < 0) {
-    PrintError("no door is running on node " + std::to_string(node) + " (" + path + ")");
+    PrintError("no door is running on node " + NameText(node) + " (" + path + ")");
     return 1;
   }
   WatchDecoder decoder;
   const std::optional<WatchMessage> first = FirstMessage(fd, decoder, -1);
   if (!first || !std::holds_alternative<ScreenFrame>(*first)) {
     PrintError(first ? std::get<WatchRefusal>(*first).text
-                     : "node " + std::to_string(node) + " ended the watch");
+                     : "node " + NameText(node) + " ended the watch");
     close(fd);
     return 1;
   }
@@ -314,16 +351,16 @@ int WatchNode(int node) {
   Watch(fd, decoder);
   close(fd);
   CloseLocalConsole();
-  std::printf("The watch of node %d has ended.\n", node);
+  std::printf("The watch of node %s has ended.\n", NameText(node).c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 std::string NodeWatchDirectory() {
-  if (const char* named = std::getenv("APHORIUM_RUN_DIR"); named && *named) return named;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-    return std::string(runtime) + "/aphorium";
+  if (std::string named = EnvironmentValue("APHORIUM_RUN_DIR"); !named.empty()) return named;
+  if (std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR"); !runtime.empty())
+    return runtime + "/aphorium";
   return "/tmp/aphorium-" + std::to_string(geteuid());
 }
 
@@ -337,36 +374,39 @@ std::string PrepareRunDirectory(const std::string& dir) {
   return "";
 }
 
-std::string NodeSocketPath(const std::string& dir, int node) {
-  return dir + "/node" + std::to_string(node) + ".sock";
+std::string NodeSocketPath(const std::string& dir, int node, int copy) {
+  return SocketPath(dir, {node, copy});
 }
 
 void OpenNodeWatch(int node) {
   if (watch) return;
   const std::string dir = NodeWatchDirectory();
   if (!PrepareRunDirectory(dir).empty()) return;
-  const std::string path = NodeSocketPath(dir, node);
-  struct stat found {};
-  if (lstat(path.c_str(), &found) == 0) {
-    if (!S_ISSOCK(found.st_mode)) return;
-    if (const int live = Connected(path); live >= 0) {
-      close(live);
+  for (NodeName name{node, 1}; name.copy <= kDoorsOnANode; ++name.copy) {
+    const std::string path = SocketPath(dir, name);
+    struct stat found {};
+    if (lstat(path.c_str(), &found) == 0) {
+      if (!S_ISSOCK(found.st_mode)) return;
+      if (const int live = Connected(path); live >= 0) {
+        close(live);
+        continue;
+      }
+      unlink(path.c_str());
+    }
+    const int listener = Listening(path);
+    if (listener < 0 || stat(path.c_str(), &found) != 0) {
+      if (listener >= 0) close(listener);
       return;
     }
-    unlink(path.c_str());
-  }
-  const int listener = Listening(path);
-  if (listener < 0 || stat(path.c_str(), &found) != 0) {
-    if (listener >= 0) close(listener);
+    watch = new NodeWatch;
+    watch->name = NameText(name);
+    watch->path = path;
+    watch->inode = found.st_ino;
+    watch->listener = listener;
+    static bool hooked = false;
+    if (!hooked) hooked = std::atexit(CloseAtExit) == 0;
     return;
   }
-  watch = new NodeWatch;
-  watch->node = node;
-  watch->path = path;
-  watch->inode = found.st_ino;
-  watch->listener = listener;
-  static bool hooked = false;
-  if (!hooked) hooked = std::atexit(CloseAtExit) == 0;
 }
 
 void ServeNodeWatch() {
@@ -403,13 +443,12 @@ void CloseNodeWatch() {
 std::optional<int> AnswerNodeWatch(std::span<char* const> arguments) {
   if (arguments.size() == 1 && std::string_view(arguments[0]) == "--nodes") return ListNodes();
   if (arguments.size() != 2 || std::string_view(arguments[0]) != "--watch") return std::nullopt;
-  char* end = nullptr;
-  const long node = std::strtol(arguments[1], &end, 10);
-  if (end == arguments[1] || *end != '\0' || node < 0 || node > 32767) {
-    PrintError("--watch takes a node number, not " + std::string(arguments[1]));
+  const std::optional<NodeName> node = NodeNamed(arguments[1]);
+  if (!node) {
+    PrintError("--watch takes a node as --nodes lists it, not " + std::string(arguments[1]));
     return 1;
   }
-  return WatchNode(static_cast<int>(node));
+  return WatchNode(*node);
 }
 
 }  // namespace aph

@@ -151,13 +151,7 @@ TEST_F(SysopScreen, ShortTerminalKeepsTheStatusRowsAndAResizeRepaintsWhole) {
   WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
   Start(OnTheTerminal());
   ASSERT_TRUE(sysop_.Await("HOME=Help", kPatience)) << sysop_.Seen();
-  const std::string& seen = sysop_.Seen();
-  const size_t legend = seen.rfind("HOME=Help");
-  const size_t rowStart = seen.rfind(";1H", legend);
-  ASSERT_NE(rowStart, std::string::npos);
-  EXPECT_EQ(
-      seen.substr(seen.rfind("\x1b[", rowStart), rowStart + 3 - seen.rfind("\x1b[", rowStart)),
-      "\x1b[24;1H")
+  EXPECT_EQ(PlacedAt(sysop_.Seen(), "HOME=Help"), "\x1b[24;1H")
       << "the legend's row 25 is the terminal's last";
 
   sysop_.Drain(0.2);

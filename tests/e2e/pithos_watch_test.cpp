@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,10 @@ class WatchedNode : public PithosRun {
     return {{"APHORIUM_RUN_DIR", Dir() + "/run"}};
   }
 
-  std::unique_ptr<DoorProcess> Watch(FarEnd& terminal) {
+  std::unique_ptr<DoorProcess> Watch(FarEnd& terminal, const std::string& node = "1") {
     DoorStart start;
     start.dir = Dir();
-    start.args = {"--watch", "1"};
+    start.args = {"--watch", node};
     start.console = terminal.Device();
     start.env = RunDir();
     return std::make_unique<DoorProcess>(BuiltProgram("pithos"), start);
@@ -127,6 +129,58 @@ TEST_F(WatchedNode, F10FromTheWatcherStartsAChatBothSidesSeeAndEscEndsIt) {
   // The menu's input holds the chat's Esc: the first key makes no choice.
   caller_.Type("q");
   AwaitPrompt();
+  CallerQuits();
+}
+
+// The watcher's terminal is drawn as the console is: the status rows on its
+// last rows when it is short, and whole again when it is resized.
+TEST_F(WatchedNode, AShortTerminalKeepsTheStatusRowsAndAResizeRepaintsWhole) {
+  AtTheMenu();
+  FarEnd sysop;
+  SetTerminalSize(sysop, 24, 80);
+  const std::unique_ptr<DoorProcess> watcher = Watch(sysop);
+  ASSERT_TRUE(sysop.Await("HOME=Help", kPatience)) << Plain(sysop.Seen());
+  EXPECT_EQ(PlacedAt(sysop.Seen(), "HOME=Help"), "\x1b[24;1H");
+
+  sysop.Drain(0.2);
+  sysop.Forget();
+  SetTerminalSize(sysop, 30, 100);
+  watcher->Signal(SIGWINCH);
+  EXPECT_TRUE(sysop.Await("\x1b[0m\x1b[2J", kPatience)) << "a resize repaints at once";
+  EXPECT_TRUE(sysop.Await("HOME=Help", kPatience));
+  EXPECT_EQ(PlacedAt(sysop.Seen(), "HOME=Help"), "\x1b[25;1H");
+  sysop.Type("\x1d");
+  EXPECT_TRUE(watcher->Wait(kPatience).ended);
+  CallerQuits();
+}
+
+// A drop file with no node of its own, or a host that writes node 1 on
+// every node, still gives every door a name of its own to be watched by.
+TEST_F(WatchedNode, ASecondDoorOnTheSameNodeNumberIsWatchedAsItsSecond) {
+  AtTheMenu();
+  const std::string second = Dir() + "/second";
+  std::filesystem::create_directory(second);
+  for (const char* file : {"PITHOS.CNF", "QUOTES"}) {
+    std::filesystem::copy_file(Dir() + "/" + file, second + "/" + file);
+  }
+  WriteFile("second/DOOR.SYS", DoorSys({{10, "BEA TULLY"}}));
+  FarEnd secondCaller;
+  DoorStart start;
+  start.dir = second;
+  start.com1 = secondCaller.Device();
+  start.env = RunDir();
+  DoorProcess secondDoor(BuiltProgram("pithos"), start);
+  ASSERT_TRUE(secondCaller.Await("\x1b[6n", kPatience)) << secondCaller.Seen();
+  EXPECT_EQ(Nodes().output, "Node 1\nNode 1-2\n");
+
+  FarEnd sysop;
+  const std::unique_ptr<DoorProcess> watcher = Watch(sysop, "1-2");
+  EXPECT_TRUE(sysop.Await("BEA TULLY", kPatience)) << Plain(sysop.Seen());
+  EXPECT_EQ(Nodes().output, "Node 1\nNode 1-2 (watched)\n");
+  secondDoor.Signal(SIGTERM);
+  EXPECT_TRUE(secondDoor.Wait(kPatience).ended);
+  EXPECT_TRUE(watcher->Wait(kPatience).ended);
+  EXPECT_EQ(Nodes().output, "Node 1\n");
   CallerQuits();
 }
 

@@ -27,6 +27,26 @@ inline std::string Plain(const std::string& bytes) {
   return text;
 }
 
+// The cursor position sequence, ESC [ row ; column H, that last placed the
+// cursor before `text` was last drawn in `seen`; "" when none did.
+inline std::string PlacedAt(const std::string& seen, const std::string& text) {
+  const size_t shown = seen.rfind(text);
+  for (size_t at = seen.rfind("\x1b[", shown); shown != std::string::npos && at != std::string::npos;
+       at = at == 0 ? std::string::npos : seen.rfind("\x1b[", at - 1)) {
+    size_t end = at + 2;
+    while (end < shown && !(seen[end] >= '@' && seen[end] <= '~')) ++end;
+    if (end < shown && seen[end] == 'H') return seen.substr(at, end + 1 - at);
+  }
+  return "";
+}
+
+inline void SetTerminalSize(const FarEnd& terminal, int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ASSERT_EQ(ioctl(terminal.Master(), TIOCSWINSZ, &size), 0);
+}
+
 // The door runs on the sysop's terminal: its standard output is the slave of
 // a pty, which is therefore its console.
 class SysopScreen : public PithosRun {
@@ -55,12 +75,7 @@ class SysopScreen : public PithosRun {
     return std::count(sysop_.Seen().begin(), sysop_.Seen().end(), '\a');
   }
 
-  void SetSize(int rows, int columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ASSERT_EQ(ioctl(sysop_.Master(), TIOCSWINSZ, &size), 0);
-  }
+  void SetSize(int rows, int columns) { SetTerminalSize(sysop_, rows, columns); }
 };
 
 }  // namespace aph::test

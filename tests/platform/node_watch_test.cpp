@@ -174,14 +174,54 @@ TEST_F(NodeWatchTest, ADeadDoorsSocketIsReplaced) {
   EXPECT_TRUE(Watcher(Socket()).Connected());
 }
 
-TEST_F(NodeWatchTest, ALiveDoorsSocketIsLeftAloneAndThisDoorRunsUnwatched) {
+TEST_F(NodeWatchTest, ALiveDoorsSocketIsLeftAloneAndThisDoorTakesTheNextName) {
   ASSERT_EQ(PrepareRunDirectory(runDir_), "");
   const int live = BoundAt(Socket(), true);
+  close(BoundAt(NodeSocketPath(runDir_, 3, 2), false));
   OpenNodeWatch(3);
-  EXPECT_EQ(NodeWatchListenHandle(), -1);
+  ASSERT_GE(NodeWatchListenHandle(), 0);
+  Watcher sysop(NodeSocketPath(runDir_, 3, 2));
+  EXPECT_TRUE(sysop.Connected()) << "a dead door's second name is taken over";
+  Watcher second(NodeSocketPath(runDir_, 3, 2));
+  ServeNodeWatch();
+  const std::vector<WatchMessage> refusal = {WatchRefusal{"Node 3-2 is already being watched."}};
+  EXPECT_EQ(second.Read(), refusal);
   CloseNodeWatch();
   EXPECT_TRUE(S_ISSOCK(ModeOf(Socket())));
+  EXPECT_EQ(ModeOf(NodeSocketPath(runDir_, 3, 2)), 0u);
   close(live);
+}
+
+TEST_F(NodeWatchTest, AFileOnTheNodesNameLeavesTheDoorUnwatched) {
+  ASSERT_EQ(PrepareRunDirectory(runDir_), "");
+  WriteFile("run/node3.sock", "");
+  OpenNodeWatch(3);
+  EXPECT_EQ(NodeWatchListenHandle(), -1);
+}
+
+// A node only as --nodes lists it: any other spelling would look for a socket
+// no door makes.
+TEST_F(NodeWatchTest, WatchTakesANodeAsTheListShowsIt) {
+  const struct {
+    const char* node;
+    bool named;
+  } cases[] = {{"1", true},   {"0", true},    {"32767", true}, {"1-2", true}, {"12-99", true},
+               {"", false},   {"x", false},   {"01", false},   {"1-1", false}, {"1-0", false},
+               {"1-", false}, {"-2", false},  {"+1", false},   {"32768", false}, {"1-2-3", false},
+               {"1 ", false}, {"99999999999", false}};
+  for (const auto& c : cases) {
+    char watch[] = "--watch";
+    std::string node = c.node;
+    char* const arguments[] = {watch, node.data()};
+    testing::internal::CaptureStderr();
+    const std::optional<int> status = AnswerNodeWatch(arguments);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1) << c.node;
+    EXPECT_EQ(said, c.named ? "pithos: no door is running on node " + node + " (" + runDir_ +
+                                  "/node" + node + ".sock)\n"
+                            : "pithos: --watch takes a node as --nodes lists it, not " + node +
+                                  "\n");
+  }
 }
 
 TEST_F(NodeWatchTest, AWatcherSeesTheScreenAndTypesAsTheSysopASecondIsRefused) {
