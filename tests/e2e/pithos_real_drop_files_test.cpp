@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "common/print_forms.h"
+#include "common/time_forms.h"
 #include "tests/e2e/sysop_screen.h"
+#include "tests/support/run_program.h"
 
 namespace aph::test {
 namespace {
@@ -34,6 +42,100 @@ void PrintTo(const RealDropFile& c, std::ostream* out) { *out << c.name; }
 std::string Lower(std::string text) {
   std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
+}
+
+// The last two rows of the sysop's screen are the status rows.
+std::array<std::string, 2> StatusRows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  if (rows.size() < 2) return {};
+  return {rows[rows.size() - 2], rows.back()};
+}
+
+// What `pithos --check` printed of the session fields, by name, a text
+// without its quotes. A field it leaves out holds its empty value.
+class CheckedFields {
+ public:
+  explicit CheckedFields(const std::string& output) {
+    static const std::regex field(R"re(  (\w+) = "?(.*?)"?  \[.*\])re");
+    std::istringstream lines(output);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+      if (std::regex_match(line, match, field)) fields_[match[1]] = match[2];
+    }
+  }
+
+  std::string Text(const std::string& name) const {
+    const auto found = fields_.find(name);
+    return found == fields_.end() ? "" : found->second;
+  }
+
+  int Number(const std::string& name) const {
+    const std::string text = Text(name);
+    return text.empty() ? 0 : std::stoi(text);
+  }
+
+ private:
+  std::map<std::string, std::string> fields_;
+};
+
+// Columns numbered from 1, as the screen's.
+std::string At(const std::string& row, int column, size_t width) {
+  return static_cast<size_t>(column) <= row.size() ? row.substr(column - 1, width) : "";
+}
+
+// A number in a "###" field as it stays on the screen: the columns after it
+// are drawn over what does not fit.
+std::string InThreeColumns(int number) { return UsingForm("###", number).substr(0, 3); }
+
+// Where the status rows show something other than what the check said, for
+// a last drawing between `firstMinute` and `lastMinute` of the session.
+std::vector<std::string> Disagreements(const CheckedFields& checked,
+                                       const std::array<std::string, 2>& rows, int firstMinute,
+                                       int lastMinute) {
+  std::vector<std::string> differ;
+  const auto compare = [&](const std::string& fields, const std::string& said,
+                           const std::string& shown) {
+    if (shown != said) {
+      differ.push_back(fields + ": the check \"" + said + "\", the screen \"" + shown + "\"");
+    }
+  };
+  const auto drawn = [&](const std::string& fields, int row, int column, const std::string& said) {
+    compare(fields, said, At(rows[row - 24], column, said.size()));
+  };
+  const auto number = [&](const char* name) { return std::to_string(checked.Number(name)); };
+
+  const int node = checked.Number("NodeNumber");
+  drawn("NodeNumber", 24, 1, number("NodeNumber") + (node < 10 ? " " : ""));
+  const bool corrected = checked.Number("LocalMode") == 0 && checked.Number("ErrorCorrected") != 0;
+  drawn("ConnectSpeed, ErrorCorrected, UserName", 24, 3,
+        "(" + checked.Text("ConnectSpeed") + (corrected ? "E" : "") + ") " +
+            checked.Text("UserName"));
+  drawn("LogonTime", 24, 75, checked.Text("LogonTime"));
+  drawn("LastCallDate", 25, 3, "(" + checked.Text("LastCallDate") + ")");
+  drawn("SecurityLevel", 25, 15, "Sec(0)=" + number("SecurityLevel"));
+  // Times On has a form for each size; its digits are what count.
+  std::string counts = At(rows[1], 27, 33);
+  std::erase_if(counts, [](char c) { return c == ' ' || c == ','; });
+  compare("TimesOn, Uploads, Downloads",
+          "TimesOn=" + number("TimesOn") + "Up:Dn=" + number("Uploads") + ":" + number("Downloads"),
+          counts);
+
+  // The minutes are reckoned from the clock when the rows were last drawn.
+  const int logon = checked.Number("LogonMinute");
+  const int left = checked.Number("TimeLeftAtEntry") - checked.Number("TimeAdjust") -
+                   checked.Number("ExtraTimeUsed");
+  bool usedShown = false;
+  bool leftShown = false;
+  for (int minute = firstMinute; minute <= lastMinute; ++minute) {
+    usedShown = usedShown || At(rows[0], 71, 3) == InThreeColumns(MinutesFrom(logon, minute));
+    leftShown = leftShown ||
+                At(rows[1], 71, 3) == InThreeColumns(std::max(0, left - (minute - firstMinute)));
+  }
+  if (!usedShown) drawn("LogonMinute", 24, 71, InThreeColumns(MinutesFrom(logon, firstMinute)));
+  if (!leftShown) drawn("TimeLeftAtEntry, TimeAdjust, ExtraTimeUsed", 25, 71, InThreeColumns(left));
+  return differ;
 }
 
 class RealDropFiles : public SysopScreen, public ::testing::WithParamInterface<RealDropFile> {
@@ -65,6 +167,16 @@ class RealDropFiles : public SysopScreen, public ::testing::WithParamInterface<R
   }
 
   void ExpectStatusRows();
+
+  // The check as the sysop runs it in the session's folder, with the
+  // session's line for COM1.
+  CheckedFields Check() {
+    const ProgramResult run =
+        RunBuilt("pithos", {"--check", "PITHOS.CNF"}, Dir(), "",
+                 {{"APHORIUM_COM1", caller_.Device()}, {"APHORIUM_CONSOLE", "none"}});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return CheckedFields(run.output);
+  }
 
   void Arrange(const RealDropFile& c) {
     CopyFolder(c.folder);
@@ -103,11 +215,36 @@ TEST_P(RealDropFiles, RunWithTheCallerOnATelnetSocketTheSettingNames) {
   ExpectShownAndWrittenBack(c);
 }
 
-void RealDropFiles::ExpectStatusRows() {
-  // The last two rows of the sysop's screen are the status rows.
+// The status rows of a session show what the check printed for the same
+// files: a check that reads a field otherwise than the session fails here.
+TEST_P(RealDropFiles, TheCheckTellsWhatTheSessionShows) {
+  const RealDropFile& c = GetParam();
+  Arrange(c);
+  // Some readers take the logon time or date from the clock: a check on
+  // each side of the session's start brackets the minute the session read.
+  const CheckedFields before = Check();
+  Start(OnTheTerminal());
+  ToMenu();
+  const CheckedFields after = Check();
+  caller_.Type("q");
+  const DoorEnd end = EndPressingKeys();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  int lastMinute = MinuteNow();
+  if (lastMinute < startMinute_) lastMinute += 1440;
   const std::string screen = LeftOnScreen();
-  const size_t lastRows = screen.rfind('\n', screen.rfind('\n', screen.size() - 2) - 1);
-  const std::string status = Lower(screen.substr(lastRows == std::string::npos ? 0 : lastRows));
+  const std::array<std::string, 2> rows = StatusRows(screen);
+  const std::vector<std::string> early = Disagreements(before, rows, startMinute_, lastMinute);
+  const std::vector<std::string> late = Disagreements(after, rows, startMinute_, lastMinute);
+  EXPECT_TRUE(early.empty() || late.empty()) << ::testing::PrintToString(early) << "\n"
+                                             << ::testing::PrintToString(late) << "\n"
+                                             << screen;
+}
+
+void RealDropFiles::ExpectStatusRows() {
+  const std::string screen = LeftOnScreen();
+  const std::array<std::string, 2> rows = StatusRows(screen);
+  const std::string status = Lower(rows[0] + "\n" + rows[1]);
   EXPECT_NE(status.find("jane doe"), std::string::npos) << screen;
   EXPECT_NE(status.find("=50 "), std::string::npos) << screen;
 }
