@@ -54,7 +54,11 @@ void WaitForInput(double maxSeconds) {
   ShowLocalScreen();
   SerialKit& line = TheSerialKit();
   LocalKeyboard& keyboard = TheKeyboard();
+  // A hang-up found while looking for input wakes the wait as it would have
+  // woken the poll; the line's handle is gone from the poll from now on.
+  const bool lineUp = line.WaitHandle() >= 0;
   if (EndSignalled() || line.CommWaiting() > 0 || !keyboard.Buffer().empty()) return;
+  if (lineUp && line.WaitHandle() < 0) return;
   if (line.WaitHandle() < 0 && keyboard.WaitHandle() < 0 && NodeWatchListenHandle() < 0) {
     // A local session without a console, or the fakes: the clock's sleep
     // stands in (the real one wakes for an ending signal).

@@ -102,6 +102,15 @@ TEST_F(PtyWaitTest, ReturnsWhenTheCallerHangsUp) {
   EXPECT_TRUE(TheSerialKit().CarrierLost());
 }
 
+// The hang-up is found by the wait's own look for input, not by its poll:
+// that wait ends at once, and later ones wait their time again.
+TEST_F(PtyWaitTest, AHangUpBeforeTheWaitEndsItAtOnce) {
+  caller.Hangup();
+  EXPECT_LT(TimedWait(5, [] {}), milliseconds(1000));
+  EXPECT_TRUE(TheSerialKit().CarrierLost());
+  EXPECT_GE(TimedWait(0.1, [] {}), milliseconds(95));
+}
+
 TEST_F(PtyWaitTest, ReturnsAtOnceWhenInputIsAlreadyBuffered) {
   caller.Send("ab");
   for (int i = 0; i < 200 && TheSerialKit().CommWaiting() < 2; ++i) usleep(1000);
