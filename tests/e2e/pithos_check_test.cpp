@@ -134,6 +134,17 @@ const CheckCase kCases[] = {
          "log",
          "Drop file: remote, as ConnectSpeed \"TELNE\" is not \"LOCAL\" [PCBOARD.SYS offset 18]",
      }},
+    // With the data file, the users file is read and neither it nor the
+    // caller log is written.
+    {"SynchronetPcBoardSysWithItsUsersFile",
+     "synchronet-remote",
+     "PCBOARD.SYS",
+     {},
+     {
+         "  SecurityLevel = 50  [USERS offset 107]",
+         "  UsersFilePath = \"USERS\"  [rule]",
+         "  CallerLogPath = \"CALLER\"  [rule]",
+     }},
     {"MysticChainTxt",
      "mystic-remote",
      "CHAIN.TXT",
