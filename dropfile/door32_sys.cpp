@@ -12,7 +12,6 @@
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
 #include "platform/clock.h"
-#include "platform/failure.h"
 
 namespace aph {
 namespace {

@@ -137,11 +137,4 @@ SessionField FieldAt(const SessionInfo& session, const void* address) {
   return {};
 }
 
-std::string_view FieldName(SessionField field) {
-  for (const NamedField& named : kFields) {
-    if (named.field == field) return named.name;
-  }
-  return {};
-}
-
 }  // namespace aph

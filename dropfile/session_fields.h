@@ -23,7 +23,4 @@ std::string FieldValue(const SessionInfo& session, SessionField field);
 // The field that lies at `address` in `session`; none when no named field does.
 SessionField FieldAt(const SessionInfo& session, const void* address);
 
-// The field's name; empty when it has none.
-std::string_view FieldName(SessionField field);
-
 }  // namespace aph
