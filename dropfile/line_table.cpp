@@ -111,13 +111,8 @@ void NoteFieldSource(const SessionInfo& session, SessionField field, const std::
 }
 
 void ReadAtLocation(int location, void (*read)(SessionInfo&)) {
-  try {
-    read(Session());
-  } catch (Failure& failure) {
-    failure.line = location;
-    if (failure.detail.empty()) failure.detail = Session().DropFilePath;
-    throw;
-  }
+  SessionInfo& session = Session();
+  AtLocation(location, session.DropFilePath, [&] { read(session); });
 }
 
 TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, double wait,

@@ -9,6 +9,7 @@
 #include "common/text_file.h"
 #include "dropfile/session_info.h"
 #include "platform/clock.h"
+#include "platform/failure.h"
 
 namespace aph {
 
@@ -63,8 +64,20 @@ void NoteFieldSources(std::vector<FieldSource>* sources);
 void NoteFieldSource(const SessionInfo& session, SessionField field, const std::string& file,
                      bool offset, int position);
 
-// Runs `read` on Session(). A failure it throws is reported at the reader's
-// error-trap `location` and names the drop file when it names nothing else.
+// Runs `step`. A failure it throws is reported at the error-trap `location`
+// and names `file` when it names nothing else.
+template <typename Step>
+void AtLocation(int location, const std::string& file, Step&& step) {
+  try {
+    step();
+  } catch (Failure& failure) {
+    failure.line = location;
+    if (failure.detail.empty()) failure.detail = file;
+    throw;
+  }
+}
+
+// Runs `read` on Session() at the reader's `location`, naming the drop file.
 void ReadAtLocation(int location, void (*read)(SessionInfo&));
 
 // Opens the drop file DropFilePath names as text. Under `shortest` bytes it is

@@ -142,19 +142,6 @@ constexpr RecordField kUsersSysRecord[] = {
     {254, 4, Int32, Take(&S::MessagesLeft), Put(&S::MessagesLeft)},
 };
 
-// Runs one step of a reader; its failures are reported at `location` and
-// name `file` when they name nothing else.
-template <typename Step>
-void AtLocation(int location, const std::string& file, Step&& step) {
-  try {
-    step();
-  } catch (Failure& failure) {
-    failure.line = location;
-    if (failure.detail.empty()) failure.detail = file;
-    throw;
-  }
-}
-
 std::string WithTail(const std::string& path, size_t tail, const std::string& replacement) {
   return path.substr(0, path.size() - std::min(path.size(), tail)) + replacement;
 }
