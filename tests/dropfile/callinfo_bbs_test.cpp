@@ -59,8 +59,6 @@ std::vector<std::string> CallInfoLines() {
   };
 }
 
-std::string N(std::int64_t value) { return std::to_string(value); }
-
 class CallInfoBbsTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines) { PutDropFile("CALLINFO.BBS", lines); }
@@ -75,11 +73,7 @@ TEST_F(CallInfoBbsTest, ReadsEveryLineIntoItsField) {
   Put(CallInfoLines());
   ReadDropFile();
   const SessionInfo& s = Session();
-  const struct {
-    const char* field;
-    std::string actual;
-    std::string expected;
-  } fields[] = {
+  ExpectFields({
       {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
        N(static_cast<int>(DropFileKind::CallInfoBbs))},
       {"UserName", s.UserName, "Jane Doe"},
@@ -121,8 +115,7 @@ TEST_F(CallInfoBbsTest, ReadsEveryLineIntoItsField) {
       {"UserFirstName", s.UserFirstName, ""},
       {"BaudText", s.BaudText, ""},
       {"TimeLimit", N(s.TimeLimit), "0"},
-  };
-  for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+  });
 }
 
 // Line 2's code, line 28's word and line 29's port each can make the caller

@@ -51,8 +51,6 @@ std::vector<std::string> ChainLines() {
   };
 }
 
-std::string N(std::int64_t value) { return std::to_string(value); }
-
 class ChainTxtTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
@@ -73,11 +71,7 @@ TEST_F(ChainTxtTest, ReadsEveryLineIntoItsField) {
   Put(ChainLines());
   ReadDropFile();
   const SessionInfo& s = Session();
-  const struct {
-    const char* field;
-    std::string actual;
-    std::string expected;
-  } fields[] = {
+  ExpectFields({
       {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
        N(static_cast<int>(DropFileKind::ChainTxt))},
       {"UserRecordNumber", N(s.UserRecordNumber), "17"},
@@ -107,8 +101,7 @@ TEST_F(ChainTxtTest, ReadsEveryLineIntoItsField) {
       {"ParityText", s.ParityText, "8N1"},
       {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
       {"NodeNumber", N(s.NodeNumber), "1"},
-  };
-  for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+  });
 }
 
 TEST_F(ChainTxtTest, LineRules) {

@@ -23,8 +23,6 @@ std::vector<std::string> Door32Lines() {
   };
 }
 
-std::string N(std::int64_t value) { return std::to_string(value); }
-
 class Door32SysTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
@@ -40,11 +38,7 @@ TEST_F(Door32SysTest, ReadsEveryLineIntoItsFieldWhateverEndsTheLines) {
     Put(Door32Lines(), end);
     ReadDropFile();
     const SessionInfo& s = Session();
-    const struct {
-      const char* field;
-      std::string actual;
-      std::string expected;
-    } fields[] = {
+    ExpectFields({
         {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
          N(static_cast<int>(DropFileKind::Door32Sys))},
         {"ComPortText", s.ComPortText, "7"},
@@ -69,8 +63,7 @@ TEST_F(Door32SysTest, ReadsEveryLineIntoItsFieldWhateverEndsTheLines) {
         {"LogonMinute", N(s.LogonMinute), "1267"},
         {"TimesOn", N(s.TimesOn), "1"},
         {"LastCallDate", s.LastCallDate, "03-05-96"},
-    };
-    for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+    });
   }
 }
 

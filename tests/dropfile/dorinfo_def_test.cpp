@@ -38,8 +38,6 @@ std::vector<std::string> DorInfoLines() {
   };
 }
 
-std::string N(std::int64_t value) { return std::to_string(value); }
-
 class DorInfoDefTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& name = "DORINFO3.DEF") {
@@ -56,11 +54,7 @@ TEST_F(DorInfoDefTest, ReadsEveryLineAndSetsWhatTheFileLacks) {
   Put(DorInfoLines());
   ReadDropFile();
   const SessionInfo& s = Session();
-  const struct {
-    const char* field;
-    std::string actual;
-    std::string expected;
-  } fields[] = {
+  ExpectFields({
       {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
        N(static_cast<int>(DropFileKind::DorInfoDef))},
       {"DropFileBbsName", s.DropFileBbsName, "  The Lighthouse BBS  "},
@@ -94,8 +88,7 @@ TEST_F(DorInfoDefTest, ReadsEveryLineAndSetsWhatTheFileLacks) {
       {"BaudText", s.BaudText, ""},
       {"RecordLocking", N(s.RecordLocking), "0"},
       {"ErrorCorrected", N(s.ErrorCorrected), "0"},
-  };
-  for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+  });
 }
 
 TEST_F(DorInfoDefTest, TheNodeIsTheEighthOfThePathsLastTwelveCharacters) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,18 @@
 
 namespace aph::test {
 
+// One field of a table that a test checks at once, named so a failure says
+// which.
+struct FieldIs {
+  const char* field;
+  std::string actual;
+  std::string expected;
+};
+
+inline void ExpectFields(std::initializer_list<FieldIs> fields) {
+  for (const FieldIs& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+}
+
 // A fresh directory, session, local screen and key buffer, and a clock that
 // moves only when the code waits.
 class DropFileTest : public TempDirTest {
@@ -25,6 +39,10 @@ class DropFileTest : public TempDirTest {
     TheLocalScreen() = LocalScreen();
     TheKeyboard().Buffer().clear();
   }
+
+  // A member, not a free function, so it does not clash with the one of
+  // pcboard_fields.h where both are included.
+  static std::string N(std::int64_t value) { return std::to_string(value); }
 
   double SecondsWaited() { return clock_.Now().secondsSinceMidnight - start_.secondsSinceMidnight; }
 

@@ -54,8 +54,6 @@ std::vector<std::string> SfDoorsLines() {
   };
 }
 
-std::string N(std::int64_t value) { return std::to_string(value); }
-
 class SfDoorsDatTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& lines) { PutDropFile("SFDOORS.DAT", lines); }
@@ -67,11 +65,7 @@ TEST_F(SfDoorsDatTest, ReadsEveryLineIntoItsField) {
   Put(SfDoorsLines());
   ReadDropFile();
   const SessionInfo& s = Session();
-  const struct {
-    const char* field;
-    std::string actual;
-    std::string expected;
-  } fields[] = {
+  ExpectFields({
       {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
        N(static_cast<int>(DropFileKind::SfDoorsDat))},
       {"UserRecordNumber", N(s.UserRecordNumber), "17"},
@@ -103,8 +97,7 @@ TEST_F(SfDoorsDatTest, ReadsEveryLineIntoItsField) {
       {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
       {"LastCallDate", s.LastCallDate, "03-05-96"},
       {"TimesOn", N(s.TimesOn), "1"},
-  };
-  for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+  });
 }
 
 TEST_F(SfDoorsDatTest, LineRules) {

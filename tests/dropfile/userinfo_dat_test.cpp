@@ -40,8 +40,6 @@ std::vector<std::string> UserInfoLines() {
   };
 }
 
-std::string N(std::int64_t value) { return std::to_string(value); }
-
 class UserInfoDatTest : public DropFileTest {
  protected:
   void Put(const std::vector<std::string>& userInfo,
@@ -58,11 +56,7 @@ TEST_F(UserInfoDatTest, ItsValuesReplaceThoseOfTheDoorSysBesideIt) {
   Put(UserInfoLines());
   ReadDropFile();
   const SessionInfo& s = Session();
-  const struct {
-    const char* field;
-    std::string actual;
-    std::string expected;
-  } fields[] = {
+  ExpectFields({
       {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
        N(static_cast<int>(DropFileKind::UserInfoDat))},
       {"DropFilePath", s.DropFilePath, "USERINFO.DAT"},
@@ -82,8 +76,7 @@ TEST_F(UserInfoDatTest, ItsValuesReplaceThoseOfTheDoorSysBesideIt) {
       {"SecurityLevel", N(s.SecurityLevel), "110"},
       {"UserCity", s.UserCity, "SPRINGFIELD, IL"},
       {"LastCallDate", s.LastCallDate, "01-31-94"},
-  };
-  for (const auto& f : fields) EXPECT_EQ(f.actual, f.expected) << f.field;
+  });
 }
 
 TEST_F(UserInfoDatTest, LineRules) {
