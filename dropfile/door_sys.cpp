@@ -83,11 +83,6 @@ const std::array<DropLine, kLineCount> kLines = {{
     Both(&S::MessagesLeft),
 }};
 
-// BASIC's MID$: what there is of `length` characters from 1-based `start`.
-std::string Mid(const std::string& text, size_t start, size_t length) {
-  return start > text.size() ? std::string() : text.substr(start - 1, length);
-}
-
 std::string LastTwo(const std::string& text) {
   return text.substr(text.size() - std::min<size_t>(text.size(), 2));
 }

@@ -125,6 +125,10 @@ TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, d
   return TextReader(std::move(file));
 }
 
+std::string Mid(const std::string& text, size_t start, size_t length) {
+  return start > text.size() ? std::string() : text.substr(start - 1, length);
+}
+
 std::string ShortDateText(const ClockReading& at) {
   const std::string date = DateText(at);
   return date.substr(0, 6) + date.substr(8);

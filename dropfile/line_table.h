@@ -86,6 +86,9 @@ void ReadAtLocation(int location, void (*read)(SessionInfo&));
 TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, double wait,
                             int colour = -1);
 
+// BASIC's MID$: what there is of `length` characters from 1-based `start`.
+std::string Mid(const std::string& text, size_t start, size_t length);
+
 // The drop files' date, MM-DD-YY.
 std::string ShortDateText(const ClockReading& at);
 

@@ -156,11 +156,6 @@ std::string DataFilePath(const std::string& pcboardSys) {
   return WithTail(Trim(pcboardSys), 3, "DAT");
 }
 
-// BASIC's MID$: what there is of `length` characters from 1-based `start`.
-std::string Mid(const std::string& text, size_t start, size_t length) {
-  return start > text.size() ? std::string() : text.substr(start - 1, length);
-}
-
 // YYMMDD becomes MM-DD-YY by position, whatever the text's shape.
 std::string DashedDate(const std::string& date) {
   return Mid(date, 3, 2) + "-" + Mid(date, 5, 2) + "-" + Mid(date, 1, 2);
