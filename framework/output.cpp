@@ -9,7 +9,6 @@
 #include "framework/session_state.h"
 #include "framework/status_line.h"
 #include "platform/local_screen.h"
-#include "platform/serial_kit.h"
 #include "platform/text_case.h"
 
 namespace aph {

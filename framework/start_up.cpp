@@ -21,7 +21,6 @@
 #include "framework/session_end.h"
 #include "framework/session_state.h"
 #include "platform/clock.h"
-#include "platform/commands.h"
 #include "platform/end_signals.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
@@ -135,7 +134,7 @@ void StartSession(std::string_view commandTail) {
 
   const std::string tail = UpperCase(Trim(commandTail));
   state.ComIrq = IrqOverride(tail);
-  const std::string path = ConfigurationPath(tail);
+  const std::string path = ConfigurationPath(commandTail);
   if (path.empty()) NoConfiguration();
 
   WithBannerTrap(kConfigurationLocation, [&] { ReadConfiguration(path); });

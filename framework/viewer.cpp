@@ -17,7 +17,6 @@
 #include "framework/pauses.h"
 #include "framework/session_state.h"
 #include "platform/local_screen.h"
-#include "platform/serial_kit.h"
 
 namespace aph {
 namespace {
