@@ -28,6 +28,13 @@ constexpr std::int64_t kWidestStored = std::numeric_limits<std::uint32_t>::max()
 template <typename T>
 constexpr bool kIsText = std::is_same_v<T, std::string>;
 
+// Finds the field at `address` only while sources are noted: the search
+// walks every named field, and most readings note nothing.
+void NoteLineSourceAt(const SessionInfo& session, const void* address, int number) {
+  if (noted == nullptr) return;
+  NoteFieldSource(session, FieldAt(session, address), session.DropFilePath, false, number);
+}
+
 template <typename T>
 void StoreNumberLine(SessionInfo& session, T& field, const std::string& text, int number) {
   const std::int64_t value = TextToNumber(text);
@@ -36,7 +43,7 @@ void StoreNumberLine(SessionInfo& session, T& field, const std::string& text, in
   if (held != value && (value > kWidestStored || value < -kWidestStored)) throw Failure{6};
   field = static_cast<T>(held);
   if (held != value) session.KeptLines.Held[number] = {held, text};
-  NoteFieldSource(session, FieldAt(session, &field), session.DropFilePath, false, number);
+  NoteLineSourceAt(session, &field, number);
 }
 
 void StoreLine(SessionInfo& session, const DropLine& line, const std::string& text, int number) {
