@@ -276,10 +276,8 @@ TEST_F(ChainTxtTest, AStockValueBeyondItsFieldIsHeldAndGoesBackAsItCame) {
   EXPECT_EQ(s.SecurityLevel, 2147483647);
   EXPECT_EQ(s.TimeLeftAtEntry, 32767);
   EXPECT_EQ(s.Uploads, 32767);
-  s.MinutesLeft = s.TimeLeftAtEntry;
   s.Uploads = 6;
-  WriteDropFile();
-  const std::string written = ReadFile("CHAIN.TXT");
+  const std::string written = WrittenBack();
   EXPECT_EQ(LineOf(written, 1), "40000");
   EXPECT_EQ(LineOf(written, 11), "4294967295");
   EXPECT_EQ(LineOf(written, 16), " 1966020");  // the minutes held, in seconds
@@ -317,8 +315,7 @@ TEST_F(ChainTxtTest, RealFilesComeBackAsTheyCameButForTheRewrittenValues) {
     EXPECT_EQ(s.DropFileBbsName, "The Lighthouse BBS");
     EXPECT_EQ(s.ChainSysopName, "Mark Hansen");
     EXPECT_EQ(s.LogonTime, c.logonTime);
-    s.MinutesLeft = s.TimeLeftAtEntry;
-    WriteDropFile();
+    const std::string written = WrittenBack();
 
     std::vector<std::string> expected;
     for (int n = 1; n <= 30; ++n) expected.push_back(LineOf(original, n));
@@ -327,7 +324,7 @@ TEST_F(ChainTxtTest, RealFilesComeBackAsTheyCameButForTheRewrittenValues) {
     for (const int n : {1, 10, 11, 12, 13, 16, 21, 24, 26, 27, 28, 29}) {
       expected[n - 1] = " " + expected[n - 1];
     }
-    EXPECT_EQ(ReadFile("CHAIN.TXT"), Joined(expected, "\r\n")) << c.folder;
+    EXPECT_EQ(written, Joined(expected, "\r\n")) << c.folder;
   }
 }
 

@@ -142,10 +142,9 @@ TEST_F(SfDoorsDatTest, LineRules) {
     PutWith(c.line, c.text);
     ReadDropFile();
     EXPECT_EQ(c.field(), c.expected) << "line " << c.line << " \"" << c.text << "\"";
-    Session().MinutesLeft = Session().TimeLeftAtEntry;
-    WriteDropFile();
+    const std::string written = WrittenBack();
     if (c.written) {
-      EXPECT_EQ(LineOf(ReadFile("SFDOORS.DAT"), c.line), *c.written)
+      EXPECT_EQ(LineOf(written, c.line), *c.written)
           << "line " << c.line << " \"" << c.text << "\"";
     }
   }
@@ -262,13 +261,12 @@ TEST_F(SfDoorsDatTest, RealFilesComeBackAsTheyCameButForLine27) {
     EXPECT_EQ(s.LogonTime, "14:22") << c.folder;
     EXPECT_EQ(s.UserCity, "Springfield, IL") << c.folder;
     EXPECT_EQ(s.ErrorCorrected, c.errorCorrected) << c.folder;
-    s.MinutesLeft = s.TimeLeftAtEntry;
-    WriteDropFile();
+    const std::string written = WrittenBack();
 
     std::vector<std::string> expected;
     for (int n = 1; n <= 32; ++n) expected.push_back(LineOf(original, n));
     expected[27 - 1] = "0";
-    EXPECT_EQ(ReadFile("SFDOORS.DAT"), Joined(expected, "\r\n")) << c.folder;
+    EXPECT_EQ(written, Joined(expected, "\r\n")) << c.folder;
   }
 }
 
