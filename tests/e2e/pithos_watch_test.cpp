@@ -20,25 +20,18 @@ namespace {
 // terminal elsewhere with `pithos --watch 1`.
 class WatchedNode : public PithosRun {
  protected:
-  std::vector<std::pair<std::string, std::string>> RunDir() const {
-    return {{"APHORIUM_RUN_DIR", Dir() + "/run"}};
-  }
-
   std::unique_ptr<DoorProcess> Watch(FarEnd& terminal, const std::string& node = "1") {
     DoorStart start;
     start.dir = Dir();
     start.args = {"--watch", node};
     start.console = terminal.Device();
-    start.env = RunDir();
     return std::make_unique<DoorProcess>(BuiltProgram("pithos"), start);
   }
 
-  ProgramResult Nodes() { return RunBuilt("pithos", {"--nodes"}, Dir(), "", RunDir()); }
+  ProgramResult Nodes() { return RunBuilt("pithos", {"--nodes"}, Dir()); }
 
   void AtTheMenu() {
-    DoorStart start;
-    start.env = RunDir();
-    Start(start);
+    Start();
     ToMenu();
   }
 
@@ -81,8 +74,7 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   ASSERT_TRUE(first.Await("Enter choice", kPatience)) << first.Seen();
   EXPECT_TRUE(first.Await("ADA QUILL", kPatience)) << "the status rows too";
   EXPECT_EQ(Nodes().output, "Node 1 (watched)\n");
-  EXPECT_EQ(RunBuilt("pithos", {"--watch", "1"}, Dir(), "", RunDir()).status, 1)
-      << "one watcher at a time";
+  EXPECT_EQ(RunBuilt("pithos", {"--watch", "1"}, Dir()).status, 1) << "one watcher at a time";
 
   first.Type("\x1d");
   const DoorEnd detached = watcher->Wait(kPatience);
@@ -168,7 +160,8 @@ TEST_F(WatchedNode, ASecondDoorOnTheSameNodeNumberIsWatchedAsItsSecond) {
   DoorStart start;
   start.dir = second;
   start.com1 = secondCaller.Device();
-  start.env = RunDir();
+  // The first door's run directory, where the watcher and --nodes look.
+  start.env = {{"APHORIUM_RUN_DIR", Dir() + "/run"}};
   DoorProcess secondDoor(BuiltProgram("pithos"), start);
   ASSERT_TRUE(secondCaller.Await("\x1b[6n", kPatience)) << secondCaller.Seen();
   EXPECT_EQ(Nodes().output, "Node 1\nNode 1-2\n");
