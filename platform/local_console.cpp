@@ -20,6 +20,7 @@
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "platform/screen_renderer.h"
+#include "platform/serial_kit.h"
 
 namespace aph {
 namespace {
@@ -141,7 +142,7 @@ bool IsCallerLine(const std::string& callerLine) {
   struct stat out {};
   if (fstat(STDOUT_FILENO, &out) != 0) return false;
   if (callerLine.starts_with("fd:")) {
-    const int fd = std::atoi(callerLine.c_str() + 3);
+    const int fd = GivenDescriptor(callerLine);
     return fstat(fd, &line) == 0 &&
            (SameDevice(line, out) || (line.st_dev == out.st_dev && line.st_ino == out.st_ino));
   }

@@ -47,19 +47,6 @@ std::string callerDevice;
 double heldOutputLimit = 0;
 bool heldTooLong = false;
 
-// "fd:N" names descriptor N; -1 for anything else.
-int GivenDescriptor(const std::string& device) {
-  constexpr std::string_view kPrefix = "fd:";
-  if (!device.starts_with(kPrefix) || device.size() == kPrefix.size() || device.size() > 12) {
-    return -1;
-  }
-  int fd = 0;
-  for (char c : device.substr(kPrefix.size())) {
-    if (c < '0' || c > '9') return -1;
-    fd = fd * 10 + (c - '0');
-  }
-  return fd;
-}
 volatile sig_atomic_t savedCount = 0;
 
 // Notes a descriptor's flags and, on a terminal, its settings, before
@@ -315,6 +302,19 @@ void UseCallerDevice(std::string_view device) { callerDevice = device; }
 
 std::string CallerDevicePath(int port) {
   return callerDevice.empty() ? ComDevicePath(port) : callerDevice;
+}
+
+int GivenDescriptor(std::string_view device) {
+  constexpr std::string_view kPrefix = "fd:";
+  if (!device.starts_with(kPrefix) || device.size() == kPrefix.size() || device.size() > 12) {
+    return -1;
+  }
+  int fd = 0;
+  for (char c : device.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return fd;
 }
 
 void LimitHeldOutput(double seconds) {

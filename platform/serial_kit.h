@@ -56,6 +56,8 @@ void InstallSerialKit(SerialKit* kit);
 void UseCallerDevice(std::string_view device);
 // The device OpenComm would open for `port`.
 std::string CallerDevicePath(int port);
+// The descriptor that an "fd:N" device names; -1 for any other device.
+int GivenDescriptor(std::string_view device);
 
 // A write that flow control has held back for `seconds` gives up, the rest
 // unsent, and from then on a write waits no more; 0 (the start) waits while
