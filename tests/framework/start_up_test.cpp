@@ -196,19 +196,19 @@ TEST_P(CallerPlaces, WinOverTheDropFile) {
 const std::string kTelnetOpening =
     std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 15);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CallerPlaces,
-    ::testing::Values(PlaceCase{"DropFileAlone", "COM2:", nullptr, nullptr, 0, 2, "/dev/ttyUSB7",
-                                "\x1b[1;37;40m\x1b[2J"},
-                      PlaceCase{"StdioOverALocalMarker", "COM0:", "stdio", nullptr, 0, 1, "stdio",
-                                "\x1b[1;37;40m\x1b[2J"},
-                      PlaceCase{"GivenDescriptorWithTelnet", "COM0:", "FD:5", "telnet", 0, 1,
-                                "fd:5", kTelnetOpening},
-                      PlaceCase{"AnotherPort", "COM1:", "com2", "raw", 0, 2, "/dev/ttyUSB7",
-                                "\x1b[1;37;40m\x1b[2J"},
-                      PlaceCase{"LocalOverARemoteLine", "COM2:", "local", "telnet", 1, 2,
-                                "/dev/ttyUSB7", ""}),
-    [](const ::testing::TestParamInfo<PlaceCase>& tested) { return tested.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CallerPlaces,
+                         ::testing::Values(PlaceCase{"DropFileAlone", "COM2:", nullptr, nullptr, 0,
+                                                     2, "/dev/ttyUSB7", "\x1b[1;37;40m\x1b[2J"},
+                                           PlaceCase{"StdioOverALocalMarker", "COM0:", "stdio",
+                                                     nullptr, 0, 1, "stdio",
+                                                     "\x1b[1;37;40m\x1b[2J"},
+                                           PlaceCase{"GivenDescriptorWithTelnet", "COM0:", "FD:5",
+                                                     "telnet", 0, 1, "fd:5", kTelnetOpening},
+                                           PlaceCase{"AnotherPort", "COM1:", "com2", "raw", 0, 2,
+                                                     "/dev/ttyUSB7", "\x1b[1;37;40m\x1b[2J"},
+                                           PlaceCase{"LocalOverARemoteLine", "COM2:", "local",
+                                                     "telnet", 1, 2, "/dev/ttyUSB7", ""}),
+                         test::CaseName());
 
 struct BadSetting {
   const char* name;
