@@ -18,8 +18,6 @@ constexpr std::string_view kAsciiHigh =
     "=+><||/~o**vn2# ";
 static_assert(kAsciiHigh.size() == 128);
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
-
 }  // namespace
 
 std::optional<Charset> CharsetNamed(std::string_view name) {

@@ -58,6 +58,8 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   return 0;
 }
 
+bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

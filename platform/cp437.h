@@ -17,6 +17,9 @@ int Cp437CodeOf(std::string_view glyph);
 // `lead` starts none.
 std::size_t Utf8SequenceLength(unsigned char lead);
 
+// Whether `byte` continues a UTF-8 sequence rather than starting one.
+bool IsContinuation(unsigned char byte);
+
 // Text of code page 437 as UTF-8; the control codes a console acts on
 // (BEL, BS, TAB, LF, CR, ESC) are kept as they are.
 std::string Cp437ToUtf8(std::string_view text);

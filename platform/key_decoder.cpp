@@ -58,8 +58,6 @@ LocalKey Character(unsigned char c) {
   }
 }
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
-
 bool IsParameter(char c) { return c >= 0x20 && c <= 0x3f; }
 
 bool IsFinal(char c) { return c >= 0x40 && c <= 0x7e; }
