@@ -1,6 +1,7 @@
 #include "common/program_info.h"
 
 #include <cstdio>
+#include <string>
 
 namespace aph {
 
@@ -67,8 +68,7 @@ constexpr ProgramHelp kHelp[] = {
      "directory; answers can come from a pipe.\n"},
 };
 
-}  // namespace
-
+// The answer to `--help` or `--version` when that is the whole command line.
 std::optional<std::string> ProgramInfoFor(std::string_view program,
                                           std::span<char* const> arguments) {
   if (arguments.size() != 1) return std::nullopt;
@@ -85,6 +85,8 @@ std::optional<std::string> ProgramInfoFor(std::string_view program,
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<int> AnswerProgramInfo(std::string_view program, std::span<char* const> arguments) {
   const std::optional<std::string> answer = ProgramInfoFor(program, arguments);
