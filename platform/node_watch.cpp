@@ -44,8 +44,8 @@ struct NodeWatch {
   int watcher = -1;
   WatchDecoder decoder;
   std::string unsent;  // the rest of a frame the watcher took only in part
-  std::uint64_t sentGeneration = 0;
-  bool sentAny = false;
+  // The screen's generation last sent; none until a frame went to this watcher.
+  std::optional<std::uint64_t> sentGeneration;
 };
 
 NodeWatch* watch = nullptr;
@@ -149,7 +149,7 @@ void AcceptWatchers() {
       close(fd);
     } else {
       watch->watcher = fd;
-      watch->sentAny = false;
+      watch->sentGeneration.reset();
     }
   }
 }
@@ -173,7 +173,7 @@ bool SendUnsent() {
 void SendScreen() {
   if (watch->watcher < 0 || !SendUnsent() || !watch->unsent.empty()) return;
   const LocalScreen& screen = TheLocalScreen();
-  if (watch->sentAny && screen.Generation() == watch->sentGeneration) return;
+  if (screen.Generation() == watch->sentGeneration) return;
   const std::string frame = EncodeFrame(ScreenFrame::Of(screen));
   const ssize_t n = send(watch->watcher, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -184,7 +184,6 @@ void SendScreen() {
   if (n <= 0) return;
   watch->unsent = frame.substr(static_cast<size_t>(n));
   watch->sentGeneration = screen.Generation();
-  watch->sentAny = true;
 }
 
 void CloseAtExit() { CloseNodeWatch(); }
@@ -420,8 +419,7 @@ int NodeWatchListenHandle() { return watch ? watch->listener : -1; }
 int NodeWatchWatcherHandle() { return watch ? watch->watcher : -1; }
 bool NodeWatchWantsRoom() {
   return watch && watch->watcher >= 0 &&
-         (!watch->unsent.empty() || !watch->sentAny ||
-          TheLocalScreen().Generation() != watch->sentGeneration);
+         (!watch->unsent.empty() || TheLocalScreen().Generation() != watch->sentGeneration);
 }
 bool NodeWatcherAttached() { return watch && watch->watcher >= 0; }
 
