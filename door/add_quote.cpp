@@ -10,7 +10,7 @@
 #include "framework/line_input.h"
 #include "framework/output.h"
 #include "framework/session_state.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -17,7 +17,7 @@
 #include "framework/viewer.h"
 #include "platform/clock.h"
 #include "platform/commands.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -16,11 +16,11 @@
 #include "dropfile/session_info.h"
 #include "framework/caller_place.h"
 #include "framework/start_up.h"
-#include "platform/charset.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"
+#include "terminal/charset.h"
 
 namespace aph {
 namespace {

@@ -8,7 +8,7 @@
 #include "common/text_trim.h"
 #include "dropfile/text_to_number.h"
 #include "platform/failure.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/text_trim.h"
 #include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

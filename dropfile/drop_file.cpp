@@ -16,7 +16,7 @@
 #include "platform/failure.h"
 #include "platform/input_wait.h"
 #include "platform/local_console.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 namespace {

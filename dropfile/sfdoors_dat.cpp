@@ -12,7 +12,7 @@
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
 #include "platform/clock.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -1,7 +1,7 @@
 #include "framework/big_text.h"
 
-#include "platform/font8x8.h"
-#include "platform/local_screen.h"
+#include "terminal/font8x8.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace aph {
 

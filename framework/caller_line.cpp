@@ -6,7 +6,7 @@
 #include "framework/session_state.h"
 #include "framework/supervision.h"
 #include "platform/serial_kit.h"
-#include "platform/telnet.h"
+#include "terminal/telnet.h"
 
 namespace aph {
 namespace {

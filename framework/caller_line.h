@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/charset.h"
+#include "terminal/charset.h"
 
 namespace aph {
 

@@ -6,12 +6,12 @@
 #include "dropfile/session_info.h"
 #include "framework/caller_line.h"
 #include "framework/session_state.h"
-#include "platform/charset.h"
 #include "platform/commands.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"
-#include "platform/text_case.h"
+#include "terminal/charset.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -14,7 +14,7 @@
 #include "framework/supervision.h"
 #include "framework/sysop_keys.h"
 #include "platform/clock.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 

@@ -11,8 +11,8 @@
 #include "framework/sysop_keys.h"
 #include "platform/clock.h"
 #include "platform/end_signals.h"
-#include "platform/local_keyboard.h"
 #include "platform/serial_kit.h"
+#include "terminal/local_keyboard.h"
 
 namespace aph {
 namespace {

@@ -3,9 +3,9 @@
 #include "framework/check_point.h"
 #include "framework/output.h"
 #include "framework/session_state.h"
-#include "platform/local_screen.h"
 #include "platform/node_watch.h"
 #include "platform/sysop_shell.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 

@@ -12,7 +12,7 @@
 #include "framework/session_end.h"
 #include "framework/session_state.h"
 #include "platform/clock.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 namespace {

@@ -17,9 +17,9 @@
 #include "framework/supervision.h"
 #include "platform/clock.h"
 #include "platform/input_wait.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
 #include "platform/serial_kit.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 namespace {

@@ -1,6 +1,6 @@
 #include "framework/local_backspace.h"
 
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 

@@ -8,8 +8,8 @@
 #include "framework/error_trap.h"
 #include "framework/session_state.h"
 #include "framework/status_line.h"
-#include "platform/local_screen.h"
-#include "platform/text_case.h"
+#include "terminal/local_screen.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/session_state.h"
 #include "platform/local_console.h"
 #include "platform/serial_kit.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

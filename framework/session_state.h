@@ -10,8 +10,8 @@
 #include "framework/caller_line.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "platform/local_keyboard.h"
-#include "platform/telnet.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/telnet.h"
 
 namespace aph {
 

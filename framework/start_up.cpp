@@ -25,10 +25,10 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/local_console.h"
-#include "platform/local_screen.h"
 #include "platform/node_watch.h"
 #include "platform/serial_kit.h"
-#include "platform/text_case.h"
+#include "terminal/local_screen.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -11,7 +11,7 @@
 #include "framework/error_trap.h"
 #include "framework/session_state.h"
 #include "platform/clock.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 namespace {

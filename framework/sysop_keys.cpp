@@ -10,7 +10,7 @@
 #include "framework/session_end.h"
 #include "framework/session_state.h"
 #include "framework/status_line.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/local_keyboard.h"
+#include "terminal/local_keyboard.h"
 
 namespace aph {
 

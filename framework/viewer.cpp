@@ -16,7 +16,7 @@
 #include "framework/output.h"
 #include "framework/pauses.h"
 #include "framework/session_state.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace aph {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/charset.h"
-#include "platform/cp437.h"
+#include "terminal/charset.h"
+#include "terminal/cp437.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/line_editor.h"
+#include "terminal/line_editor.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "framework/session_state.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/failure.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_serial.h"
 

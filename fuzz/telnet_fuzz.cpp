@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/telnet.h"
+#include "terminal/telnet.h"
 
 namespace {
 

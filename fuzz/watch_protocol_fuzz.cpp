@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_dir.h"
-#include "platform/watch_protocol.h"
+#include "terminal/watch_protocol.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/cp437.h"
 #include "platform/end_signals.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
-#include "platform/line_editor.h"
-#include "platform/screen_renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/line_editor.h"
+#include "terminal/screen_renderer.h"
 
 namespace aph {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -9,9 +9,9 @@
 #include "platform/clock.h"
 #include "platform/end_signals.h"
 #include "platform/local_console.h"
-#include "platform/local_keyboard.h"
 #include "platform/node_watch.h"
 #include "platform/serial_kit.h"
+#include "terminal/local_keyboard.h"
 
 namespace aph {
 namespace {

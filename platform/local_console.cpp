@@ -16,11 +16,12 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/host_io.h"
-#include "platform/key_decoder.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
-#include "platform/screen_renderer.h"
+#include "platform/screen_writer.h"
 #include "platform/serial_kit.h"
+#include "terminal/key_decoder.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "terminal/screen_renderer.h"
 
 namespace aph {
 namespace {

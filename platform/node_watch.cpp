@@ -21,10 +21,10 @@
 #include "platform/environment.h"
 #include "platform/host_io.h"
 #include "platform/local_console.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
-#include "platform/screen_renderer.h"
-#include "platform/watch_protocol.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "terminal/screen_renderer.h"
+#include "terminal/watch_protocol.h"
 
 namespace aph {
 namespace {

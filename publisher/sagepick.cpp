@@ -10,10 +10,10 @@
 #include "common/text_trim.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/text_case.h"
 #include "publisher/checks.h"
 #include "publisher/pick_quotes.h"
 #include "publisher/send_quotes.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 

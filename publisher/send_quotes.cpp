@@ -7,8 +7,8 @@
 #include "common/time_forms.h"
 #include "platform/commands.h"
 #include "platform/console.h"
-#include "platform/text_case.h"
 #include "publisher/sagepick.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -6,8 +6,8 @@
 #include "common/text_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/text_case.h"
 #include "setup/answer.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes platform/font8x8.cpp, the 8 x 8 patterns of codes 0-127 for BigText.
+"""Writes terminal/font8x8.cpp, the 8 x 8 patterns of codes 0-127 for BigText.
 
 The font is a PSF console font (version 1 or 2, gzipped or not) whose glyphs
 stand in code page order, as the IBM code page fonts of console-data do:
 
   tools/gen_font8x8.py /usr/share/consolefonts/cp850-8x8.psf.gz \\
       "console-data 2:1.12-9" "GNU GPL version 2 (/usr/share/doc/console-data/copyright)" \\
-      > platform/font8x8.cpp
+      > terminal/font8x8.cpp
 """
 
 import gzip
@@ -44,7 +44,7 @@ def main():
         "// Its glyphs stand in code page order, and codes 0 to 127 are the same in",
         "// every IBM code page: these are the patterns of code page 437.",
         "",
-        '#include "platform/font8x8.h"',
+        '#include "terminal/font8x8.h"',
         "",
         "namespace aph {",
         "namespace {",

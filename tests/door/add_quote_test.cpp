@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/session_state.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
 #include "tests/door/door_flow.h"
 
 namespace aph::test {

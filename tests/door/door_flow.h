@@ -12,7 +12,7 @@
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"
-#include "tests/support/door_session.h"
+#include "tests/framework/door_session.h"
 #include "tests/support/fake_serial.h"
 
 namespace aph::test {

@@ -11,7 +11,7 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 #include "tests/dropfile/drop_file_fixture.h"
 
 namespace aph::test {

@@ -10,8 +10,8 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/font8x8.h"
-#include "platform/local_screen.h"
-#include "tests/support/door_session.h"
+#include "terminal/font8x8.h"
+#include "terminal/local_screen.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_session.h"
+#include "tests/framework/door_session.h"
 #include "tests/support/fake_clock.h"
 
 namespace aph {

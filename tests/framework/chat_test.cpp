@@ -18,9 +18,9 @@
 #include "framework/sysop_keys.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

@@ -15,10 +15,10 @@
 #include "framework/output.h"
 #include "framework/session_state.h"
 #include "platform/failure.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
 #include "platform/node_watch.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "tests/framework/door_session.h"
 #include "tests/support/fake_shell.h"
 
 namespace aph {

@@ -9,9 +9,9 @@
 #include "framework/line_input.h"
 #include "framework/session_state.h"
 #include "framework/start_up.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/door_session.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

@@ -8,9 +8,9 @@
 #include "dropfile/session_info.h"
 #include "framework/output.h"
 #include "framework/session_state.h"
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

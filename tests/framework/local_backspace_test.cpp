@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/local_screen.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_screen.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

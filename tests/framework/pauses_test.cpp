@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/local_keyboard.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_keyboard.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

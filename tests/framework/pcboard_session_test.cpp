@@ -14,8 +14,8 @@
 #include "framework/session_state.h"
 #include "framework/start_up.h"
 #include "platform/failure.h"
-#include "platform/local_keyboard.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_keyboard.h"
+#include "tests/framework/door_session.h"
 
 namespace aph::test {
 namespace {

@@ -7,8 +7,8 @@
 #include "dropfile/session_info.h"
 #include "framework/session_state.h"
 #include "platform/clock.h"
-#include "platform/local_screen.h"
-#include "tests/support/door_session.h"
+#include "terminal/local_screen.h"
+#include "tests/framework/door_session.h"
 
 namespace aph {
 namespace {

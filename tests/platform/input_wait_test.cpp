@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/end_signals.h"
-#include "platform/local_keyboard.h"
 #include "platform/serial_kit.h"
+#include "terminal/local_keyboard.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_serial.h"
 #include "tests/support/pty_pair.h"

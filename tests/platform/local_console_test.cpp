@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
-#include "platform/screen_renderer.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "terminal/screen_renderer.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"

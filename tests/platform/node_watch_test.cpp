@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_keyboard.h"
-#include "platform/local_screen.h"
-#include "platform/watch_protocol.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/local_screen.h"
+#include "terminal/watch_protocol.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
@@ -205,10 +205,11 @@ TEST_F(NodeWatchTest, WatchTakesANodeAsTheListShowsIt) {
   const struct {
     const char* node;
     bool named;
-  } cases[] = {{"1", true},   {"0", true},    {"32767", true}, {"1-2", true}, {"12-99", true},
-               {"", false},   {"x", false},   {"01", false},   {"1-1", false}, {"1-0", false},
-               {"1-", false}, {"-2", false},  {"+1", false},   {"32768", false}, {"1-2-3", false},
-               {"1 ", false}, {"99999999999", false}};
+  } cases[] = {{"1", true},           {"0", true},      {"32767", true},  {"1-2", true},
+               {"12-99", true},       {"", false},      {"x", false},     {"01", false},
+               {"1-1", false},        {"1-0", false},   {"1-", false},    {"-2", false},
+               {"+1", false},         {"32768", false}, {"1-2-3", false}, {"1 ", false},
+               {"99999999999", false}};
   for (const auto& c : cases) {
     char watch[] = "--watch";
     std::string node = c.node;
@@ -217,10 +218,10 @@ TEST_F(NodeWatchTest, WatchTakesANodeAsTheListShowsIt) {
     const std::optional<int> status = AnswerNodeWatch(arguments);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1) << c.node;
-    EXPECT_EQ(said, c.named ? "pithos: no door is running on node " + node + " (" + runDir_ +
-                                  "/node" + node + ".sock)\n"
-                            : "pithos: --watch takes a node as --nodes lists it, not " + node +
-                                  "\n");
+    EXPECT_EQ(said, c.named
+                        ? "pithos: no door is running on node " + node + " (" + runDir_ + "/node" +
+                              node + ".sock)\n"
+                        : "pithos: --watch takes a node as --nodes lists it, not " + node + "\n");
   }
 }
 

@@ -12,7 +12,7 @@
 #include "platform/end_signals.h"
 #include "platform/failure.h"
 #include "platform/local_console.h"
-#include "platform/local_screen.h"
+#include "terminal/local_screen.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"

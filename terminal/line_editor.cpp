@@ -1,9 +1,9 @@
-#include "platform/line_editor.h"
+#include "terminal/line_editor.h"
 
 #include <deque>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace aph {
 namespace {

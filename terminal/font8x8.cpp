@@ -4,7 +4,7 @@
 // Its glyphs stand in code page order, and codes 0 to 127 are the same in
 // every IBM code page: these are the patterns of code page 437.
 
-#include "platform/font8x8.h"
+#include "terminal/font8x8.h"
 
 namespace aph {
 namespace {

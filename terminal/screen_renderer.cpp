@@ -1,32 +1,14 @@
-#include "platform/screen_renderer.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "terminal/screen_renderer.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/host_io.h"
+#include "terminal/cp437.h"
 
 namespace aph {
 namespace {
 
-// How long a terminal that takes no more output may hold up the door; past
-// that the frame is dropped and the next one repaints.
-constexpr int kStalledTerminalMs = 200;
-
 std::string MoveTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
-}
-
-TerminalSize SizeOf(int fd) {
-  winsize size{};
-  TerminalSize result;
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    result.rows = size.ws_row;
-    result.columns = size.ws_col;
-  }
-  return result;
 }
 
 constexpr int kSessionRows = LocalScreen::kRows - 2;
@@ -160,34 +142,6 @@ std::string FrameText(const ScreenFrame& frame) {
     out += "\x1b[0m\r\n";
   }
   return out;
-}
-
-void ScreenWriter::Draw(const LocalScreen& screen) {
-  if (gone_) return;
-  const TerminalSize size = SizeOf(fd_);
-  if (size != size_) {
-    size_ = size;
-    repaint_ = true;
-  }
-  if (!repaint_ && screen.Generation() == generation_) return;
-  const ScreenFrame now = ScreenFrame::Of(screen);
-  ScreenFrame before = shown_ ? *shown_ : now;
-  before.beeps = beepsRung_;
-  const std::string bytes = RenderFrame(before, now, size_, repaint_);
-  shown_ = now;
-  beepsRung_ = now.beeps;
-  generation_ = screen.Generation();
-  repaint_ = false;
-  Send(bytes);
-}
-
-void ScreenWriter::Send(std::string_view bytes) {
-  if (gone_) return;
-  const Unwritten left =
-      WriteWhole(fd_, bytes, [this] { return AwaitWritable(fd_, kStalledTerminalMs); });
-  if (left.error != 0) gone_ = true;
-  // What the terminal shows now is anybody's guess.
-  if (!left.bytes.empty()) repaint_ = true;
 }
 
 }  // namespace aph

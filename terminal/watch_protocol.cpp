@@ -1,4 +1,4 @@
-#include "platform/watch_protocol.h"
+#include "terminal/watch_protocol.h"
 
 namespace aph {
 namespace {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/local_keyboard.h"
-#include "platform/screen_renderer.h"
+#include "terminal/local_keyboard.h"
+#include "terminal/screen_renderer.h"
 
 namespace aph {
 

@@ -1,4 +1,4 @@
-#include "platform/local_keyboard.h"
+#include "terminal/local_keyboard.h"
 
 namespace aph {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/charset.h"
+#include "terminal/charset.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace aph {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/text_case.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 

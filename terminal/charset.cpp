@@ -1,7 +1,7 @@
-#include "platform/charset.h"
+#include "terminal/charset.h"
 
-#include "platform/cp437.h"
-#include "platform/text_case.h"
+#include "terminal/cp437.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/local_keyboard.h"
+#include "terminal/local_keyboard.h"
 
 namespace aph {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_decoder.h"
-#include "platform/local_keyboard.h"
+#include "terminal/key_decoder.h"
+#include "terminal/local_keyboard.h"
 
 namespace aph {
 
