@@ -7,8 +7,9 @@ struct ScreenPosition {
   int Column = 1;
 };
 
-// The cell before the local cursor (column 80 of the row above from column 1)
-// blanked; its position is returned, where the next output goes.
+// Blanks the cell before the local cursor (column 80 of the row above from
+// column 1) as the BIOS teletype write did, which leaves the cursor past the
+// blank; returns the blanked cell's position.
 ScreenPosition LocalBackspace();
 
 // The cell one back from `at`: left, or column 80 of the row above, or 1,1.

@@ -11,7 +11,7 @@ struct ViewOptions {
 
 // Shows a text file to the caller and the sysop, 21 lines a page with the
 // continue-or-exit prompt between pages; an ANSI screen (ESC "[s" in its
-// first three lines) goes as one block.
+// first three lines) goes whole, without pages, in a few large writes.
 void ViewFile(std::string_view path, const ViewOptions& options = {});
 
 }  // namespace aph

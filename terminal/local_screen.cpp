@@ -5,8 +5,6 @@
 namespace aph {
 namespace {
 
-// ANSI colour numbers in PC order: ANSI counts red before blue, the PC blue first.
-
 constexpr int kLargestParameter = 9999;
 
 int AtLeastOne(int value) { return value < 1 ? 1 : value; }
