@@ -25,14 +25,18 @@ constexpr int kSessionRows = 23;
 constexpr unsigned char kBarAttribute = 0x70;   // black on light grey
 constexpr unsigned char kNodeAttribute = 0x4E;  // yellow on red
 
+constexpr int kMinutesColumn = 71;
+
 constexpr char kArrowUp = 24, kArrowDown = 25, kArrowRight = 26, kArrowLeft = 27;
 
-// A status field, cut at column 80: a long name or title must not wrap into
-// the next row or scroll the sysop's screen.
-void Put(int row, int column, std::string_view text, unsigned char attribute = kBarAttribute) {
+// A status field, cut at column `last`: a long name or title must not wrap
+// into the next row, scroll the sysop's screen or run over the fields to its
+// right.
+void Put(int row, int column, std::string_view text, unsigned char attribute = kBarAttribute,
+         int last = LocalScreen::kColumns) {
   LocalScreen& screen = TheLocalScreen();
   for (char c : text) {
-    if (column > LocalScreen::kColumns) return;
+    if (column > last) return;
     screen.WriteCell(row, column++, static_cast<unsigned char>(c), attribute);
   }
 }
@@ -73,13 +77,15 @@ void DrawStatusRows(const ClockReading& now) {
   const std::string who = "(" + session.ConnectSpeed +
                           (session.LocalMode == 0 && session.ErrorCorrected != 0 ? "E" : "") +
                           ") " + session.UserName;
-  Put(kStatusRow, 3, who);
+  // The name and the title stop short of the minutes, however long they are.
+  const int beforeMinutes = kMinutesColumn - 1;
+  Put(kStatusRow, 3, who, kBarAttribute, beforeMinutes);
   const std::string title = state.DoorTitle + state.DoorVersion;
   const int afterName = 3 + static_cast<int>(who.size());
   int titleColumn = FloorHalf(79 - static_cast<int>(title.size()));
   if (afterName > titleColumn) titleColumn = afterName + 2;
-  Put(kStatusRow, titleColumn, title);
-  Put(kStatusRow, 71, UsingForm("###", session.MinutesUsed));
+  Put(kStatusRow, titleColumn, title, kBarAttribute, beforeMinutes);
+  Put(kStatusRow, kMinutesColumn, UsingForm("###", session.MinutesUsed));
   if (IsPcBoardFamily(session.DropFileKind)) {
     Put(kStatusRow, 74, session.SysopNextFlag, static_cast<unsigned char>(MakeAttribute(16, 7)));
   }
@@ -92,7 +98,7 @@ void DrawStatusRows(const ClockReading& now) {
       "Times On=" + TimesOnText(session.TimesOn) + "  Up:Dn=" + std::to_string(session.Uploads) +
           ":" + std::to_string(session.Downloads));
   Put(kSecondRow, 60, "HOME=Help");
-  Put(kSecondRow, 71, UsingForm("###", session.MinutesLeft));
+  Put(kSecondRow, kMinutesColumn, UsingForm("###", session.MinutesLeft));
   Put(kSecondRow, 75, ShortTimeText(now));
 }
 

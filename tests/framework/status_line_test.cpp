@@ -115,12 +115,20 @@ TEST_F(StatusLineTest, LongNamePushesTheTitleRight) {
   EXPECT_EQ(At(24, 40, 5), "n  Ap");
 }
 
-TEST_F(StatusLineTest, FieldsStopAtColumn80) {
+TEST_F(StatusLineTest, ANameTooLongForItsFieldStopsShortOfTheMinutes) {
   Session().UserName = std::string(100, 'n');
   UpdateStatusLine();
-  EXPECT_EQ(At(24, 80, 1), "n");
+  EXPECT_EQ(At(24, 3, 68), "(14400) " + std::string(60, 'n'));
+  EXPECT_EQ(At(24, 71, 10), "  7 21:00 ");
   EXPECT_EQ(At(25, 1, 3), "G (");
   EXPECT_EQ(TheLocalScreen().RowText(23), std::string(80, ' '));
+}
+
+TEST_F(StatusLineTest, ATitlePushedRightStopsShortOfTheMinutes) {
+  Session().UserName = std::string(30, 'n');
+  UpdateStatusLine();
+  EXPECT_EQ(At(24, 43, 28), "Aphorium Version 6.02 Releas");
+  EXPECT_EQ(At(24, 71, 3), "  7");
 }
 
 struct TimesOnCase {
