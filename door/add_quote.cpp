@@ -7,9 +7,9 @@
 #include "door/door_log.h"
 #include "door/door_trap.h"
 #include "dropfile/session_info.h"
+#include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
-#include "framework/session_state.h"
 #include "terminal/text_case.h"
 
 namespace aph {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dropfile/session_info.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "framework/supervision.h"
 #include "platform/serial_kit.h"
 #include "terminal/telnet.h"

@@ -5,7 +5,7 @@
 
 #include "dropfile/session_info.h"
 #include "framework/caller_line.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "platform/commands.h"
 #include "platform/environment.h"
 #include "platform/failure.h"

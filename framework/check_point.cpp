@@ -5,7 +5,7 @@
 
 #include "dropfile/session_info.h"
 #include "framework/error_trap.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "framework/status_line.h"
 #include "framework/supervision.h"
 #include "framework/sysop_keys.h"

@@ -1,8 +1,8 @@
 #include "framework/dos_shell.h"
 
 #include "framework/check_point.h"
+#include "framework/framework_state.h"
 #include "framework/output.h"
-#include "framework/session_state.h"
 #include "platform/node_watch.h"
 #include "platform/sysop_shell.h"
 #include "terminal/local_screen.h"

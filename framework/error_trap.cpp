@@ -8,9 +8,9 @@
 #include "common/time_forms.h"
 #include "dropfile/session_info.h"
 #include "framework/big_text.h"
+#include "framework/framework_state.h"
 #include "framework/pauses.h"
 #include "framework/session_end.h"
-#include "framework/session_state.h"
 #include "platform/clock.h"
 #include "terminal/local_screen.h"
 

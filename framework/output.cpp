@@ -6,7 +6,7 @@
 #include "dropfile/session_info.h"
 #include "framework/caller_line.h"
 #include "framework/error_trap.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "framework/status_line.h"
 #include "terminal/local_screen.h"
 #include "terminal/text_case.h"

@@ -9,7 +9,7 @@
 #include "dropfile/text_to_number.h"
 #include "framework/big_text.h"
 #include "framework/error_trap.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "platform/clock.h"
 #include "terminal/local_screen.h"
 

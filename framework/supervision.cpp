@@ -5,10 +5,10 @@
 #include "common/print_forms.h"
 #include "dropfile/session_info.h"
 #include "framework/error_trap.h"
+#include "framework/framework_state.h"
 #include "framework/output.h"
 #include "framework/pauses.h"
 #include "framework/session_end.h"
-#include "framework/session_state.h"
 #include "platform/clock.h"
 #include "terminal/local_screen.h"
 

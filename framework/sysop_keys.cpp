@@ -7,8 +7,8 @@
 #include "dropfile/session_info.h"
 #include "framework/chat.h"
 #include "framework/dos_shell.h"
+#include "framework/framework_state.h"
 #include "framework/session_end.h"
-#include "framework/session_state.h"
 #include "framework/status_line.h"
 #include "terminal/local_screen.h"
 

@@ -12,10 +12,10 @@
 #include "framework/check_point.h"
 #include "framework/error_trap.h"
 #include "framework/file_exists.h"
+#include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
 #include "framework/pauses.h"
-#include "framework/session_state.h"
 #include "terminal/local_screen.h"
 
 namespace aph {

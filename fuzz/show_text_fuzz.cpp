@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dropfile/session_info.h"
+#include "framework/framework_state.h"
 #include "framework/output.h"
-#include "framework/session_state.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/failure.h"
 #include "terminal/local_screen.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
 #include "tests/door/door_flow.h"

@@ -12,9 +12,9 @@
 
 #include "dropfile/session_info.h"
 #include "framework/check_point.h"
+#include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
-#include "framework/session_state.h"
 #include "framework/sysop_keys.h"
 #include "platform/clock.h"
 #include "platform/failure.h"

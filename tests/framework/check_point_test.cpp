@@ -5,9 +5,9 @@
 #include <string>
 
 #include "dropfile/session_info.h"
+#include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
-#include "framework/session_state.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"

@@ -6,7 +6,7 @@
 
 #include "dropfile/session_info.h"
 #include "framework/check_point.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "framework/start_up.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"

@@ -11,9 +11,9 @@
 
 #include "dropfile/session_info.h"
 #include "framework/check_point.h"
+#include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
-#include "framework/session_state.h"
 #include "platform/failure.h"
 #include "platform/node_watch.h"
 #include "terminal/local_keyboard.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dropfile/session_info.h"
+#include "framework/framework_state.h"
 #include "framework/line_input.h"
-#include "framework/session_state.h"
 #include "framework/start_up.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dropfile/session_info.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "platform/failure.h"
 #include "terminal/local_screen.h"
 #include "tests/framework/door_session.h"

@@ -10,8 +10,8 @@
 
 #include "dropfile/session_info.h"
 #include "framework/check_point.h"
+#include "framework/framework_state.h"
 #include "framework/session_end.h"
-#include "framework/session_state.h"
 #include "framework/start_up.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dropfile/session_info.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dropfile/session_info.h"
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 #include "platform/clock.h"
 #include "terminal/local_screen.h"
 #include "tests/framework/door_session.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dropfile/session_info.h"
+#include "framework/framework_state.h"
 #include "framework/line_input.h"
-#include "framework/session_state.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"

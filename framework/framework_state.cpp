@@ -1,4 +1,4 @@
-#include "framework/session_state.h"
+#include "framework/framework_state.h"
 
 namespace aph {
 
