@@ -3,10 +3,7 @@
 #include <string>
 
 #include "dropfile/session_info.h"
-#include "framework/framework_state.h"
-#include "framework/supervision.h"
 #include "platform/serial_kit.h"
-#include "terminal/telnet.h"
 
 namespace aph {
 namespace {
@@ -19,70 +16,73 @@ void SendReply(const std::string& reply) {
 
 }  // namespace
 
-void SetCallerLineForm(const CallerLineForm& form) {
-  FrameworkState& state = Framework();
-  state.CallerForm = form;
-  state.CallerTelnet = TelnetFilter();
-  state.CallerUtf8 = Utf8Keys();
+void CallerLine::SetForm(const CallerLineForm& form) {
+  form_ = form;
+  telnet_ = TelnetFilter();
+  utf8_ = Utf8Keys();
 }
 
-void OpenCallerLine() {
-  if (Framework().CallerForm.telnet) TheSerialKit().WriteComm(TelnetFilter::Opening());
+void CallerLine::Open() {
+  if (form_.telnet) TheSerialKit().WriteComm(TelnetFilter::Opening());
 }
 
-void SendToCaller(std::string_view bytes) {
+void CallerLine::Send(std::string_view bytes) {
   if (Session().LocalMode != 0) return;
-  FrameworkState& state = Framework();
-  std::string sent = ToCallerCharset(bytes, state.CallerForm.charset);
-  if (state.CallerForm.telnet) sent = TelnetFilter::Escaped(sent);
-  TheSerialKit().WriteComm(sent);
-  // A caller who held the output (XOFF) past the keyboard limit has timed
-  // out; the goodbye's own writes then give up at once.
-  if (OutputHeldTooLong() && !state.HeldOutputTimedOut) {
-    state.HeldOutputTimedOut = true;
-    KeyboardTimedOut();
-  }
+  SerialKit& serial = TheSerialKit();
+  std::string sent = ToCallerCharset(bytes, form_.charset);
+  if (form_.telnet) sent = TelnetFilter::Escaped(sent);
+  serial.WriteComm(sent);
+  if (held_ == HeldOutput::kFlowing && serial.OutputHeldTooLong()) held_ = HeldOutput::kTooLong;
 }
 
-std::optional<unsigned char> TakeCallerByte() {
+bool CallerLine::TakeOutputHeldTooLong() {
+  if (held_ != HeldOutput::kTooLong) return false;
+  held_ = HeldOutput::kServed;
+  return true;
+}
+
+std::optional<unsigned char> CallerLine::TakeByte() {
   if (Session().LocalMode != 0) return std::nullopt;
-  FrameworkState& state = Framework();
   SerialKit& serial = TheSerialKit();
   while (serial.CommWaiting() > 0) {
     unsigned char byte = static_cast<unsigned char>(serial.ReadComm());
-    if (state.CallerForm.telnet) {
+    if (form_.telnet) {
       std::string reply;
-      const bool data = state.CallerTelnet.Take(byte, byte, reply);
+      const bool data = telnet_.Take(byte, byte, reply);
       SendReply(reply);
       if (!data) continue;
     }
-    if (state.CallerForm.charset == Charset::Utf8 && !state.CallerUtf8.Take(byte, byte)) continue;
+    if (form_.charset == Charset::Utf8 && !utf8_.Take(byte, byte)) continue;
     return byte;
   }
   return std::nullopt;
 }
 
-void DiscardCallerInput() {
-  if (!Framework().CallerForm.telnet) {
+void CallerLine::DiscardInput() {
+  if (!form_.telnet) {
     TheSerialKit().FlushComm();
     return;
   }
-  while (TakeCallerByte()) {
+  while (TakeByte()) {
   }
 }
 
-std::optional<unsigned char> TakeCallerKey() {
-  CallerKeys& keys = Framework().CallerInput;
-  const std::optional<unsigned char> byte = TakeCallerByte();
+std::optional<unsigned char> CallerLine::TakeKey() {
+  const std::optional<unsigned char> byte = TakeByte();
   if (!byte) {
-    keys.Quiet();
+    keys_.Quiet();
     return std::nullopt;
   }
-  return keys.Take(*byte);
+  return keys_.Take(*byte);
 }
 
-double SecondsToGiveUpCallerKey() { return Framework().CallerInput.SecondsToGiveUp(); }
+double CallerLine::SecondsToGiveUpKey() const { return keys_.SecondsToGiveUp(); }
 
-bool CallerTypesGlyphs() { return Framework().CallerForm.charset == Charset::Utf8; }
+bool CallerLine::TypesGlyphs() const { return form_.charset == Charset::Utf8; }
+
+CallerLine& TheCallerLine() {
+  static CallerLine line;
+  return line;
+}
 
 }  // namespace aph

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "framework/caller_keys.h"
 #include "terminal/charset.h"
+#include "terminal/telnet.h"
 
 namespace aph {
 
@@ -14,33 +16,53 @@ struct CallerLineForm {
   bool telnet = false;
 };
 
-// The form of the line from the next session on; telnet sends its opening
-// requests once the line is open.
-void SetCallerLineForm(const CallerLineForm& form);
-void OpenCallerLine();
+// The one way to the caller and back, with what the line's protocol, the
+// caller's character set and the caller's key sequences hold between reads.
+// Everything goes through it only in a remote session.
+class CallerLine {
+ public:
+  // The form of the line from the next session on; telnet sends its opening
+  // requests once the line is open.
+  void SetForm(const CallerLineForm& form);
+  void Open();
 
-// The one way to the caller: the door's code page 437 bytes go out in the
-// caller's character set and the line's protocol, and only in a remote
-// session. One call is one write.
-void SendToCaller(std::string_view bytes);
+  // The door's code page 437 bytes go out in the caller's character set and
+  // the line's protocol. One call is one write. A write the caller held
+  // (XOFF) past the keyboard limit gives up, and that is noted.
+  void Send(std::string_view bytes);
+  // True once after a write was held past the keyboard limit: the caller was
+  // idle all along, and the check point that takes it times the caller out.
+  bool TakeOutputHeldTooLong();
 
-// The next byte the caller sent, with the line's protocol taken out and the
-// caller's character set turned back into code page 437; none while nothing
-// (or only protocol) waits.
-std::optional<unsigned char> TakeCallerByte();
+  // The next byte the caller sent, with the line's protocol taken out and the
+  // caller's character set turned back into code page 437; none while nothing
+  // (or only protocol) waits.
+  std::optional<unsigned char> TakeByte();
+  // Drops what the caller sent and nobody has read; over telnet the
+  // protocol's commands among it are still served, so none is cut in half.
+  void DiscardInput();
 
-// Drops what the caller sent and nobody has read; over telnet the protocol's
-// commands among it are still served, so none is cut in half.
-void DiscardCallerInput();
+  // The next key the caller typed as the line editor takes it: TakeByte with
+  // terminal key sequences dropped (0 while one arrives). None while nothing
+  // waits; that quiet also gives up a sequence left unfinished.
+  std::optional<unsigned char> TakeKey();
+  // Seconds until a held unfinished sequence is given up.
+  double SecondsToGiveUpKey() const;
 
-// The next key the caller typed as the line editor takes it: TakeCallerByte
-// with terminal key sequences dropped (0 while one arrives). None while
-// nothing waits; that quiet also gives up a sequence left unfinished.
-std::optional<unsigned char> TakeCallerKey();
-// Seconds until a held unfinished sequence is given up.
-double SecondsToGiveUpCallerKey();
+  // The caller's character set can type characters beyond ASCII.
+  bool TypesGlyphs() const;
 
-// The caller's character set can type characters beyond ASCII.
-bool CallerTypesGlyphs();
+ private:
+  enum class HeldOutput { kFlowing, kTooLong, kServed };
+
+  CallerLineForm form_;
+  TelnetFilter telnet_;
+  Utf8Keys utf8_;
+  CallerKeys keys_;
+  HeldOutput held_ = HeldOutput::kFlowing;
+};
+
+// The caller's line of the run; ResetFramework starts it afresh.
+CallerLine& TheCallerLine();
 
 }  // namespace aph

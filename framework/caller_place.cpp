@@ -88,7 +88,7 @@ CallerLineForm PlaceCaller() {
   if (!place.empty()) ApplyPlace(session, place);
   UseCallerDevice(session.LocalMode == 0 ? session.CallerDevice : "");
   const CallerLineForm form{CallersCharset(), session.LocalMode == 0 && SpeaksTelnet(session)};
-  SetCallerLineForm(form);
+  TheCallerLine().SetForm(form);
   // A caller who holds the output with XOFF is still idle at the keyboard.
   LimitHeldOutput(Framework().KeyboardTimeout);
   return form;

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "dropfile/session_info.h"
+#include "framework/caller_line.h"
 #include "framework/error_trap.h"
 #include "framework/framework_state.h"
 #include "framework/status_line.h"
@@ -92,6 +93,7 @@ void CheckPoint() {
   FrameworkState& state = Framework();
   TheKeyboard().Pump();
   if (CallerGone()) CarrierLostExit();
+  if (TheCallerLine().TakeOutputHeldTooLong()) KeyboardTimedOut();
   if (state.KeyTrapsEnabled) {
     TakeTrappedKeys();
     ServeTrappedKeys();

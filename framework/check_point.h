@@ -2,8 +2,9 @@
 
 namespace aph {
 
-// Serves what is pending: trapped sysop keys (taken out of the key buffer),
-// the 30-second status timer, and the carrier-loss or end-signal event. A
+// Serves what is pending: the carrier-loss or end-signal event, output the
+// caller held past the keyboard limit (a keyboard time-out), trapped sysop
+// keys (taken out of the key buffer) and the 30-second status timer. A
 // handler runs to its end; a further press of its own key waits meanwhile.
 void CheckPoint();
 

@@ -1,5 +1,7 @@
 #include "framework/framework_state.h"
 
+#include "framework/caller_line.h"
+
 namespace aph {
 
 FrameworkState& Framework() {
@@ -7,6 +9,9 @@ FrameworkState& Framework() {
   return state;
 }
 
-void ResetFramework() { Framework() = FrameworkState{}; }
+void ResetFramework() {
+  Framework() = FrameworkState{};
+  TheCallerLine() = CallerLine{};
+}
 
 }  // namespace aph

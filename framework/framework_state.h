@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/caller_keys.h"
-#include "framework/caller_line.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"
-#include "terminal/telnet.h"
 
 namespace aph {
 
@@ -55,15 +52,6 @@ struct FrameworkState {
   // Counts the chats and shells that have ended: an input that waited across
   // one starts its keyboard time anew, as the caller did nothing meanwhile.
   unsigned SysopTakeovers = 0;
-  // A key sequence from the caller still arriving.
-  CallerKeys CallerInput;
-  // How the caller's line speaks, and what its protocol and character set
-  // hold between reads.
-  CallerLineForm CallerForm;
-  TelnetFilter CallerTelnet;
-  Utf8Keys CallerUtf8;
-  // The caller held the output past the keyboard limit; the time-out runs.
-  bool HeldOutputTimedOut = false;
   // The failure the error trap is handling; session end logs it.
   std::optional<Failure> PendingFailure;
   // The door's closing of its own open files, run by session end.
@@ -72,7 +60,7 @@ struct FrameworkState {
 
 // The one framework state of the run.
 FrameworkState& Framework();
-// Back to the state at program start (for tests).
+// Back to the state at program start, the caller's line with it (for tests).
 void ResetFramework();
 
 }  // namespace aph

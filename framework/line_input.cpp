@@ -45,7 +45,9 @@ constexpr double kPastDeadline = 0.01;
 bool Printable(unsigned char c) { return c >= 32 && c < kDelete; }
 
 // A caller whose terminal speaks UTF-8 types code page 437's other glyphs too.
-bool CallerTyped(unsigned char c) { return Printable(c) || (c >= 128 && CallerTypesGlyphs()); }
+bool CallerTyped(unsigned char c) {
+  return Printable(c) || (c >= 128 && TheCallerLine().TypesGlyphs());
+}
 
 ClockReading Now() { return TheClock().Now(); }
 
@@ -87,7 +89,7 @@ void Backspace() {
     screen.Locate(at.Row, at.Column);
     LocalBackspace();
   }
-  SendToCaller("\b \b");
+  TheCallerLine().Send("\b \b");
   state.CursorRow = static_cast<std::int16_t>(back.Row);
   state.CursorCol = static_cast<std::int16_t>(back.Column);
   state.LastInput.pop_back();
@@ -132,7 +134,7 @@ double SecondsToNextDeadline(const ClockReading& activityMark, const ClockReadin
                              std::int64_t timeout) {
   double wait = Framework().KeyboardTimeout - SecondsSince(activityMark);
   wait = std::min(wait, SecondsToStatusTimer());
-  wait = std::min(wait, SecondsToGiveUpCallerKey());
+  wait = std::min(wait, TheCallerLine().SecondsToGiveUpKey());
   if (timeout != 0) wait = std::min(wait, static_cast<double>(timeout) - SecondsSince(callStart));
   return std::max(wait, 0.0) + kPastDeadline;
 }
@@ -157,7 +159,7 @@ void LineInputSteps(const LineOptions& options) {
     if (session.LocalMode == 0 && line.CarrierLost()) CarrierLostExit();
     Supervise(activityMark);
 
-    const std::optional<unsigned char> key = TakeCallerKey();
+    const std::optional<unsigned char> key = TheCallerLine().TakeKey();
     const unsigned char remote = key.value_or(0);
     bool took = key.has_value();
     std::optional<LocalKey> local;
@@ -174,7 +176,7 @@ void LineInputSteps(const LineOptions& options) {
       EndOfInput();
       return;
     } else if ((CallerTyped(remote) || Printable(localCode)) &&
-               (remote < 128 || CallerTypesGlyphs()) && localCode < 128 &&
+               (remote < 128 || TheCallerLine().TypesGlyphs()) && localCode < 128 &&
                state.LastInput.size() < kLongestLine) {
       activityMark = Now();
       // The sysop's key wins over the caller's typed in the same pass.

@@ -143,7 +143,7 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
     sent = shown;
   }
   if (options.bell) sent += '\a';
-  SendToCaller(sent);
+  TheCallerLine().Send(sent);
 
   if (session.LocalDisplayOn == -1) {
     LocalScreen& screen = TheLocalScreen();
@@ -168,7 +168,7 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
     state.CursorCol =
         static_cast<std::int16_t>(std::min<size_t>(kLastColumn, atColumn + text.size()));
   }
-  if (session.AnsiDetected == -1 && options.blink) SendToCaller(kResetSequence);
+  if (session.AnsiDetected == -1 && options.blink) TheCallerLine().Send(kResetSequence);
   TheLocalScreen().SetColour(15, 0);
   state.LiteralNext = 0;
 }
@@ -177,12 +177,12 @@ void NewLinesSteps(int count) {
   FrameworkState& state = Framework();
   const SessionInfo& session = Session();
   for (int i = 0; i < count; ++i) {
-    SendToCaller(FrameworkState::CrLf);
+    TheCallerLine().Send(FrameworkState::CrLf);
     if (session.LocalDisplayOn == -1) TheLocalScreen().NewLine();
     if (state.CursorRow + 1 > kLastRow) {
       // The caller's terminal gets a second line end at the bottom row, as
       // it always has.
-      SendToCaller(FrameworkState::CrLf);
+      TheCallerLine().Send(FrameworkState::CrLf);
       state.CursorRow = kLastRow;
     } else {
       ++state.CursorRow;
@@ -196,7 +196,7 @@ void ClearScreenSteps() {
   const SessionInfo& session = Session();
   state.CursorRow = 1;
   state.CursorCol = 1;
-  SendToCaller(session.AnsiDetected == -1 ? FrameworkState::AnsiClearScreen : "\f");
+  TheCallerLine().Send(session.AnsiDetected == -1 ? FrameworkState::AnsiClearScreen : "\f");
   if (session.LocalDisplayOn == -1) {
     LocalScreen& screen = TheLocalScreen();
     screen.SetWindow(1, LocalScreen::kRows);

@@ -58,7 +58,7 @@ void HangUp() {
   DelaySeconds(2);
   line.SetDTR(true);
   DelaySeconds(2);
-  SendToCaller("ATH1\r\n");
+  TheCallerLine().Send("ATH1\r\n");
   DelaySeconds(2);
 }
 

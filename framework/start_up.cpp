@@ -83,7 +83,7 @@ void ArmSession() {
   StartStatusTimer();
   if (session.LocalMode != 1) {
     TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, 0, 0, 3);
-    OpenCallerLine();
+    TheCallerLine().Open();
     ArmCarrierEvent(true);
     // A watcher is served by the door's poll(), which runs on the caller's
     // line; a line with no handle to wait on never polls.
@@ -154,14 +154,15 @@ void DetectAnsi() {
       session.AnsiDetected = -1;
       return;
     }
-    DiscardCallerInput();
-    SendToCaller(std::string(FrameworkState::EscChar) + "[6n");
+    CallerLine& line = TheCallerLine();
+    line.DiscardInput();
+    line.Send(std::string(FrameworkState::EscChar) + "[6n");
     DelaySeconds(2);
     // Only the "[" of the answer ESC [ row ; column R is looked for.
-    while (const std::optional<unsigned char> byte = TakeCallerByte()) {
+    while (const std::optional<unsigned char> byte = line.TakeByte()) {
       if (*byte == '[') {
         session.AnsiDetected = -1;
-        DiscardCallerInput();
+        line.DiscardInput();
         return;
       }
     }

@@ -8,8 +8,8 @@ namespace aph {
 // reading of the last key that counted. Returns only when the session goes on.
 void Supervise(const ClockReading& activityMark);
 
-// The caller has been idle at the keyboard too long: the time-out text,
-// then goodbye and back to the BBS.
+// The caller has been idle at the keyboard too long, or held the output that
+// long: the time-out text, then goodbye and back to the BBS.
 [[noreturn]] void KeyboardTimedOut();
 // The caller is gone: tells the sysop and ends the session silently, with the
 // drop file written back.

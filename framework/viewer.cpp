@@ -51,14 +51,14 @@ void SendAnsiScreen(const std::string& path) {
     if (session.LocalMode == 0) {
       block += line;
       if (block.size() >= kLargestBlock) {
-        SendToCaller(block);
+        TheCallerLine().Send(block);
         block.clear();
       }
     }
   }
   reader.Close();
   if (session.LocalDisplayOn == -1) screen.ConsoleDeviceWrite("\r\n");
-  SendToCaller(block + '\0');
+  TheCallerLine().Send(block + '\0');
   Framework().CursorRow =
       static_cast<std::int16_t>(std::min<long>(lines, std::numeric_limits<std::int16_t>::max()));
 }
@@ -74,7 +74,7 @@ void SendPages(const std::string& path) {
   while (reader.NextLine(line)) {
     CheckPoint();
     if (session.LocalDisplayOn == -1) TheLocalScreen().ConsoleDeviceWrite(line + "\r\n");
-    SendToCaller(line + std::string("\0\r\n", 3));
+    TheCallerLine().Send(line + std::string("\0\r\n", 3));
     ++state.CursorRow;
     state.CursorCol = 1;
     if (++counter == kPageLines + 1) {

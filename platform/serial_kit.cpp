@@ -199,6 +199,8 @@ class HostSerialKit final : public SerialKit {
     if (WriteWhole(outFd_, bytes, [this] { return AwaitRoom(); }).error != 0) carrierLost_ = true;
   }
 
+  bool OutputHeldTooLong() const override { return heldTooLong; }
+
   bool CarrierLost() override {
     if (!IsOpen()) return false;
     if (carrierLost_) return true;
@@ -321,8 +323,6 @@ void LimitHeldOutput(double seconds) {
   heldOutputLimit = seconds;
   heldTooLong = false;
 }
-
-bool OutputHeldTooLong() { return heldTooLong; }
 
 void InstallSerialKit(SerialKit* kit) { installed = kit ? kit : &hostKit; }
 

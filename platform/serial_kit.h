@@ -33,6 +33,9 @@ class SerialKit {
   // nothing while no port is open. Gives up, with the rest unsent, when the
   // line is gone or an end signal arrived.
   virtual void WriteComm(std::string_view bytes) = 0;
+  // True once a write that flow control held back past its limit gave up
+  // (see LimitHeldOutput).
+  virtual bool OutputHeldTooLong() const = 0;
   // True once the carrier has dropped (DCD on a modem line; hang-up, end of
   // input or a line error on a pty, pipe or socket); false with no port open.
   virtual bool CarrierLost() = 0;
@@ -61,9 +64,8 @@ int GivenDescriptor(std::string_view device);
 
 // A write that flow control has held back for `seconds` gives up, the rest
 // unsent, and from then on a write waits no more; 0 (the start) waits while
-// the line lives. OutputHeldTooLong tells that it happened.
+// the line lives.
 void LimitHeldOutput(double seconds);
-bool OutputHeldTooLong();
 
 // Puts the host line's terminal settings and descriptor flags back as OpenComm
 // found them. Async-signal-safe and idempotent: CloseComm, exit and a signal

@@ -54,6 +54,7 @@ class ScriptedCaller final : public SerialKit {
     heard_ += bytes;
     Answer();
   }
+  bool OutputHeldTooLong() const override { return line_.OutputHeldTooLong(); }
   bool CarrierLost() override { return line_.CarrierLost(); }
   void SetDTR(bool on) override { line_.SetDTR(on); }
   int WaitHandle() const override { return line_.WaitHandle(); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dropfile/session_info.h"
 #include "framework/framework_state.h"
 #include "framework/line_input.h"
+#include "framework/output.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"
@@ -76,6 +78,26 @@ TEST_F(SupervisionTest, KeyboardTimeoutAcrossMidnight) {
   clock_.Set({1996, 3, 5, 86300});
   EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
   EXPECT_NEAR(Seconds(), 400 + 3, 0.2);
+}
+
+// A caller who holds the output (XOFF) past the keyboard limit is as idle as
+// one who types nothing. The write gives up and the output goes on; the next
+// check point, which the prompt runs at once, times the caller out.
+TEST_F(SupervisionTest, OutputHeldPastTheKeyboardLimitTimesOutAtTheNextCheckPoint) {
+  StartDoorSession();
+  serial_.HoldOutputTooLong();
+  ShowText("held", {.fore = 15});
+  EXPECT_EQ(serial_.Writes(), std::vector<std::string>{"held"});
+  const double start = Seconds();
+  EXPECT_THROW(LineInput({.echoFore = 10}), ProgramEnd);
+  const std::vector<std::string>& sent = serial_.Writes();
+  ASSERT_GE(sent.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.begin() + 6),
+            (std::vector<std::string>{"\r\n", "\r\n", "Keyboard timeout after 8.33 minutes . . .\a",
+                                      "\r\n", "\r\n"}));
+  EXPECT_EQ(std::ranges::count(sent, "Keyboard timeout after 8.33 minutes . . .\a"), 1);
+  EXPECT_TRUE(Sent("Thank you for using"));
+  EXPECT_NEAR(Seconds() - start, 3, 0.1);
 }
 
 // Sets the clock back once, as a time server's correction does, the first

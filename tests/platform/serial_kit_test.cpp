@@ -142,7 +142,7 @@ TEST_F(SerialKitTest, OutputHeldPastItsLimitGivesUp) {
   const auto held = std::chrono::steady_clock::now() - start;
   kit.WriteComm(std::string(1 << 20, 'y'));
   const auto again = std::chrono::steady_clock::now() - start - held;
-  const bool tooLong = OutputHeldTooLong();
+  const bool tooLong = kit.OutputHeldTooLong();
   LimitHeldOutput(0);
   EXPECT_TRUE(tooLong);
   EXPECT_GE(held, std::chrono::milliseconds(250));

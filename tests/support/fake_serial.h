@@ -32,6 +32,7 @@ class FakeSerial final : public SerialKit {
   int CommWaiting() override;
   char ReadComm() override;
   void WriteComm(std::string_view bytes) override;
+  bool OutputHeldTooLong() const override { return heldTooLong_; }
   bool CarrierLost() override { return carrierLost_; }
   void SetDTR(bool on) override { dtr_.push_back(on); }
   int WaitHandle() const override { return -1; }
@@ -41,6 +42,9 @@ class FakeSerial final : public SerialKit {
     input_.insert(input_.end(), bytes.begin(), bytes.end());
   }
   void SetCarrierLost(bool lost = true) { carrierLost_ = lost; }
+  // The caller has held the output (XOFF) past the limit. Writes are still
+  // recorded, so a test sees what the door sent after it.
+  void HoldOutputTooLong() { heldTooLong_ = true; }
 
   // Each WriteComm call as its own string, so a test can see one write per text.
   const std::vector<std::string>& Writes() const { return writes_; }
@@ -56,6 +60,7 @@ class FakeSerial final : public SerialKit {
  private:
   bool open_;
   bool carrierLost_ = false;
+  bool heldTooLong_ = false;
   std::deque<char> input_;
   std::vector<std::string> writes_;
   std::vector<OpenCall> opens_;
