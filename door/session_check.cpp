@@ -106,16 +106,16 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
   SessionInfo& session = Session();
   const NamedField speed{&SessionInfo::ConnectSpeed, "ConnectSpeed"};
   const std::string from = Provenance(session, speed, sources);
-  Show(std::string("Drop file: ") + (session.LocalMode == 1 ? "local" : "remote") +
+  Show(std::string("Drop file: ") + (session.IsRemote() ? "remote" : "local") +
        ", as ConnectSpeed " + Quoted(session.ConnectSpeed) +
-       (session.LocalMode == 1 ? " is" : " is not") + " \"LOCAL\"" +
+       (session.IsRemote() ? " is not" : " is") + " \"LOCAL\"" +
        (from.empty() ? "" : " [" + from + "]"));
   Show("Settings: " + Setting("APHORIUM_CALLER") + ", " + Setting("APHORIUM_PROTOCOL") + ", " +
        Setting("APHORIUM_CHARSET"));
-  const std::int16_t fromDropFile = session.LocalMode;
+  const bool remoteByDropFile = session.IsRemote();
   const CallerLineForm form = PlaceCaller();
-  if (session.LocalMode != fromDropFile) Show("APHORIUM_CALLER wins over the drop file");
-  if (session.LocalMode == 1) {
+  if (session.IsRemote() != remoteByDropFile) Show("APHORIUM_CALLER wins over the drop file");
+  if (!session.IsRemote()) {
     Show("Caller: at the sysop's keyboard; no line is opened");
     return;
   }

@@ -172,6 +172,9 @@ struct SessionInfo {
   // The door's title, which the PCBoard caller log names at a log-off;
   // start-up copies it from the framework's DoorTitle.
   std::string CallerLogTitle;
+
+  // The caller is on a line, not at the sysop's keyboard.
+  bool IsRemote() const { return LocalMode == 0; }
 };
 
 // The one record of the run.

@@ -27,7 +27,7 @@ void CallerLine::Open() {
 }
 
 void CallerLine::Send(std::string_view bytes) {
-  if (Session().LocalMode != 0) return;
+  if (!Session().IsRemote()) return;
   SerialKit& serial = TheSerialKit();
   std::string sent = ToCallerCharset(bytes, form_.charset);
   if (form_.telnet) sent = TelnetFilter::Escaped(sent);
@@ -42,7 +42,7 @@ bool CallerLine::TakeOutputHeldTooLong() {
 }
 
 std::optional<unsigned char> CallerLine::TakeByte() {
-  if (Session().LocalMode != 0) return std::nullopt;
+  if (!Session().IsRemote()) return std::nullopt;
   SerialKit& serial = TheSerialKit();
   while (serial.CommWaiting() > 0) {
     unsigned char byte = static_cast<unsigned char>(serial.ReadComm());

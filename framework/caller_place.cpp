@@ -86,8 +86,8 @@ CallerLineForm PlaceCaller() {
   SessionInfo& session = Session();
   const std::string place = EnvironmentValue("APHORIUM_CALLER");
   if (!place.empty()) ApplyPlace(session, place);
-  UseCallerDevice(session.LocalMode == 0 ? session.CallerDevice : "");
-  const CallerLineForm form{CallersCharset(), session.LocalMode == 0 && SpeaksTelnet(session)};
+  UseCallerDevice(session.IsRemote() ? session.CallerDevice : "");
+  const CallerLineForm form{CallersCharset(), session.IsRemote() && SpeaksTelnet(session)};
   TheCallerLine().SetForm(form);
   // A caller who holds the output with XOFF is still idle at the keyboard.
   LimitHeldOutput(Framework().KeyboardTimeout);
@@ -97,7 +97,7 @@ CallerLineForm PlaceCaller() {
 std::vector<std::string> CallerLines() {
   const SessionInfo& session = Session();
   if (UpperCase(EnvironmentValue("APHORIUM_CALLER")) == "LOCAL") return {};
-  if (session.LocalMode == 0) return {CallerDevicePath(session.ComPortNumber)};
+  if (session.IsRemote()) return {CallerDevicePath(session.ComPortNumber)};
   // The drop file says local, yet a host may have the caller on a line.
   return PossibleCallerLines();
 }

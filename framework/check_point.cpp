@@ -84,7 +84,7 @@ bool CallerGone() {
   const FrameworkState& state = Framework();
   if (state.CallerGoneServed) return false;
   if (state.KeyTrapsEnabled && EndSignalled()) return true;
-  return state.CarrierEventArmed && Session().LocalMode == 0 && TheSerialKit().CarrierLost();
+  return state.CarrierEventArmed && Session().IsRemote() && TheSerialKit().CarrierLost();
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ void LineInputSteps(const LineOptions& options) {
       takeovers = state.SysopTakeovers;
       activityMark = Now();
     }
-    if (session.LocalMode == 0 && line.CarrierLost()) CarrierLostExit();
+    if (session.IsRemote() && line.CarrierLost()) CarrierLostExit();
     Supervise(activityMark);
 
     const std::optional<unsigned char> key = TheCallerLine().TakeKey();

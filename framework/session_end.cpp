@@ -68,7 +68,7 @@ void LogOff() {
   ShowText("Minutes Used:" + NumberText(session.MinutesUsed), {.fore = 11, .lineEnd = true});
   NewLines(1);
   ShowText("Thanks for calling, " + session.UserFirstName + "!", {.fore = 10, .lineEnd = true});
-  if (session.LocalMode == 0) HangUp();
+  if (session.IsRemote()) HangUp();
 }
 
 }  // namespace

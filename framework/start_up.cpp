@@ -81,7 +81,7 @@ void ArmSession() {
   // The BBS may hand over with the local display off.
   ArmChatKey();
   StartStatusTimer();
-  if (session.LocalMode != 1) {
+  if (session.IsRemote()) {
     TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, 0, 0, 3);
     TheCallerLine().Open();
     ArmCarrierEvent(true);
@@ -150,7 +150,7 @@ void StartSession(std::string_view commandTail) {
 void DetectAnsi() {
   WithBannerTrap(kDetectAnsiLocation, [] {
     SessionInfo& session = Session();
-    if (session.LocalMode == 1) {
+    if (!session.IsRemote()) {
       session.AnsiDetected = -1;
       return;
     }

@@ -75,8 +75,8 @@ void DrawStatusRows(const ClockReading& now) {
 
   Put(kStatusRow, 1, NodeText(), kNodeAttribute);
   const std::string who = "(" + session.ConnectSpeed +
-                          (session.LocalMode == 0 && session.ErrorCorrected != 0 ? "E" : "") +
-                          ") " + session.UserName;
+                          (session.IsRemote() && session.ErrorCorrected != 0 ? "E" : "") + ") " +
+                          session.UserName;
   // The name and the title stop short of the minutes, however long they are.
   const int beforeMinutes = kMinutesColumn - 1;
   Put(kStatusRow, 3, who, kBarAttribute, beforeMinutes);

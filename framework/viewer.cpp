@@ -48,7 +48,7 @@ void SendAnsiScreen(const std::string& path) {
     CheckPoint();
     ++lines;
     if (session.LocalDisplayOn == -1) screen.ConsoleDeviceWrite(line);
-    if (session.LocalMode == 0) {
+    if (session.IsRemote()) {
       block += line;
       if (block.size() >= kLargestBlock) {
         TheCallerLine().Send(block);
