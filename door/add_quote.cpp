@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "common/record_append.h"
+#include "common/quote_record.h"
 #include "door/door_log.h"
 #include "door/door_trap.h"
 #include "dropfile/session_info.h"
@@ -24,22 +24,6 @@ constexpr int kLineLength = 79;
 
 constexpr std::string_view kInstruction =
     "Enter quote on lines below. Press <ENTER> to leave a line blank. 3 lines only!";
-
-// The line as QUOTES.ADD keeps it. An empty line is one blank. A line of just
-// "+" would read back as a separator, and the format has no escape, so it
-// gets a trailing blank and stays text. Control codes are dropped: the line
-// editor takes none, but a sysop chat leaves its ESC at the front of the
-// input it interrupted, and every caller who is later shown the quote would
-// get it.
-std::string StoredLine(std::string_view typed) {
-  std::string line;
-  for (char c : typed) {
-    if (static_cast<unsigned char>(c) >= ' ') line += c;
-  }
-  if (line.empty()) return " ";
-  if (line == "+") return "+ ";
-  return line;
-}
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/record_append.h"
+#include "common/quote_record.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
 #include "tests/e2e/unread_output.h"

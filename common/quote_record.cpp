@@ -1,4 +1,4 @@
-#include "common/record_append.h"
+#include "common/quote_record.h"
 
 #include "common/append_whole.h"
 #include "platform/dos_file.h"
@@ -9,18 +9,25 @@ namespace {
 
 constexpr size_t kTextLines = 3;
 
-bool Storable(const std::string& line) {
-  return line != "+" && line.find_first_of("\r\n") == std::string::npos;
-}
-
 }  // namespace
+
+std::string StoredLine(std::string_view typed) {
+  std::string line;
+  for (char c : typed) {
+    if (static_cast<unsigned char>(c) >= ' ') line += c;
+  }
+  if (line.empty()) return " ";
+  if (line == "+") return "+ ";
+  return line;
+}
 
 void AppendRecord(std::string_view dosName, std::span<const std::string> lines) {
   if (lines.size() != kTextLines) throw Failure{5};
   std::string record;
   for (const std::string& line : lines) {
-    if (!Storable(line)) throw Failure{5};
-    record += line.empty() ? std::string(" ") : line;
+    const std::string stored = StoredLine(line);
+    if (!line.empty() && stored != line) throw Failure{5};
+    record += stored;
     record += "\r\n";
   }
   record += "+\r\n";

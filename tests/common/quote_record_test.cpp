@@ -1,4 +1,4 @@
-#include "common/record_append.h"
+#include "common/quote_record.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,7 +17,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class RecordAppendTest : public test::TempDirTest {};
+class QuoteRecordTest : public test::TempDirTest {};
 
 int FailureOf(const Lines& lines) {
   try {
@@ -28,7 +28,25 @@ int FailureOf(const Lines& lines) {
   return 0;
 }
 
-TEST_F(RecordAppendTest, StoresThreeLinesThenSeparator) {
+TEST(StoredLine, KeepsWhatWasTypedAsTextOfOneLine) {
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {"Know thyself.", "Know thyself."},
+      {"", " "},
+      {"+", "+ "},
+      {"+ ", "+ "},
+      {" +", " +"},
+      {"\x1b[2Jab", "[2Jab"},
+      {"\x1b", " "},
+      {"+\t", "+ "},
+      {"a\r\nb", "ab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoredLine(c.typed), c.stored) << c.typed;
+}
+
+TEST_F(QuoteRecordTest, StoresThreeLinesThenSeparator) {
   struct Case {
     Lines lines;
     const char* stored;
@@ -44,16 +62,16 @@ TEST_F(RecordAppendTest, StoresThreeLinesThenSeparator) {
   }
 }
 
-TEST_F(RecordAppendTest, AppendsAfterRecordsAlreadyThere) {
+TEST_F(QuoteRecordTest, AppendsAfterRecordsAlreadyThere) {
   WriteFile("QUOTES.ADD", "a\r\nb\r\nc\r\n+\r\n");
   AppendRecord("QUOTES.ADD", Lines{"d", "e", "f"});
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "a\r\nb\r\nc\r\n+\r\nd\r\ne\r\nf\r\n+\r\n");
 }
 
-TEST_F(RecordAppendTest, RefusesWhatWouldNotReadBackAsOneRecord) {
+TEST_F(QuoteRecordTest, RefusesWhatWouldNotReadBackAsOneRecord) {
   const Lines cases[] = {
-      {"a", "b"},           {"a", "b", "c", "d"}, {"a", "+", "c"},
-      {"a\r\n+", "b", "c"}, {"a", "b\rc", "d"},   {"a", "b", "c\n"},
+      {"a", "b"},         {"a", "b", "c", "d"}, {"a", "+", "c"},       {"a\r\n+", "b", "c"},
+      {"a", "b\rc", "d"}, {"a", "b", "c\n"},    {"\x1b[2J", "b", "c"},
   };
   WriteFile("QUOTES.ADD", "x\r\ny\r\nz\r\n+\r\n");
   for (const auto& lines : cases) {
@@ -62,7 +80,7 @@ TEST_F(RecordAppendTest, RefusesWhatWouldNotReadBackAsOneRecord) {
   }
 }
 
-TEST_F(RecordAppendTest, FullDiskLeavesNoPartOfTheRecord) {
+TEST_F(QuoteRecordTest, FullDiskLeavesNoPartOfTheRecord) {
   const std::string before = "x\r\ny\r\nz\r\n+\r\n";
   WriteFile("QUOTES.ADD", before);
   rlimit saved;
@@ -80,7 +98,7 @@ TEST_F(RecordAppendTest, FullDiskLeavesNoPartOfTheRecord) {
 
 // A merger renames QUOTES.ADD while holding its lock; a door that waited for
 // the lock meanwhile must write to the new QUOTES.ADD, not the moved file.
-TEST_F(RecordAppendTest, WaiterWritesToTheFileTheNameNamesAfterARename) {
+TEST_F(QuoteRecordTest, WaiterWritesToTheFileTheNameNamesAfterARename) {
   const std::string moved = "old\r\nold\r\nold\r\n+\r\n";
   WriteFile("QUOTES.ADD", moved);
   DosFile held = OpenLocked("QUOTES.ADD", OpenMode::Input);
