@@ -82,7 +82,8 @@ void ArmSession() {
   ArmChatKey();
   StartStatusTimer();
   if (session.IsRemote()) {
-    TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, 0, 0, 3);
+    TheSerialKit().OpenComm(session.ComPortNumber, Framework().ComIrq, 8, kParityNone, kSpeedAsSet,
+                            kFlowXonXoff | kFlowRtsCts);
     TheCallerLine().Open();
     ArmCarrierEvent(true);
     // A watcher is served by the door's poll(), which runs on the caller's

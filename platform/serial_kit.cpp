@@ -75,8 +75,8 @@ void ApplyLineSettings(termios& tio, int dataBits, int parity, long speed) {
   }
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD);
   tio.c_cflag |= dataBits == 5 ? CS5 : dataBits == 6 ? CS6 : dataBits == 7 ? CS7 : CS8;
-  if (parity == 1) tio.c_cflag |= PARENB | PARODD;
-  if (parity == 2) tio.c_cflag |= PARENB;
+  if (parity == kParityOdd) tio.c_cflag |= PARENB | PARODD;
+  if (parity == kParityEven) tio.c_cflag |= PARENB;
 }
 
 // Raw mode as a UART gives it: no line editing, echo, signals or output
@@ -97,7 +97,7 @@ void MakeRaw(const SavedSettings& s, bool modemLines, int dataBits, int parity, 
   if (modemLines) raw.c_cflag &= ~CLOCAL;
   if (flowMode & kFlowXonXoff) raw.c_iflag |= IXON | IXOFF;
   if (flowMode & kFlowRtsCts) raw.c_cflag |= CRTSCTS;
-  if (speed != 0) ApplyLineSettings(raw, dataBits, parity, speed);
+  if (speed != kSpeedAsSet) ApplyLineSettings(raw, dataBits, parity, speed);
   tcsetattr(s.fd, TCSANOW, &raw);
 }
 

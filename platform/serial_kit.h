@@ -8,6 +8,11 @@ namespace aph {
 // Flow-control mode bits of OpenComm; mode 3 asks for both.
 constexpr int kFlowXonXoff = 1;
 constexpr int kFlowRtsCts = 2;
+// OpenComm's parity, and the speed that leaves the line as the BBS set it.
+constexpr int kParityNone = 0;
+constexpr int kParityOdd = 1;
+constexpr int kParityEven = 2;
+constexpr long kSpeedAsSet = 0;
 
 // The caller's line, with the operations and effects of the DOS serial kit.
 // Abstract so a test can play the caller.
