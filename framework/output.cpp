@@ -21,14 +21,11 @@ constexpr int kClearScreenLocation = 4446;
 constexpr int kLastRow = 23;
 constexpr int kLastColumn = 80;
 
-// The SGR text after ESC for each foreground, and the background part that
-// completes it.
-constexpr std::string_view kForeSequence[16] = {
-    "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
-    "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;",
-};
-constexpr std::string_view kBackSequence[8] = {"40m", "44m", "42m", "46m",
-                                               "41m", "45m", "43m", "47m"};
+// The ANSI digit of each PC colour: the PC counts blue, green and red as bits
+// 1, 2 and 4, ANSI the other way round.
+constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// Added to a foreground 0-15, the same colour blinking.
+constexpr int kBlink = 16;
 
 // Markup characters in the order they are looked for, with the colour of the
 // marked part and its colour when a "*" stands before the opening marker.
@@ -46,9 +43,15 @@ constexpr std::string_view kResetSequence = "\x1b[0m";
 struct Colour {
   int fore;
   int back;
-  std::string foreSequence;
-  std::string_view backSequence;
 };
+
+// The SGR that sets a colour. Its first digit is 1 for the bright colours
+// 8-15, and 5 for the blinking ones, which so lose their shine.
+std::string ColourSequence(const Colour& colour) {
+  const char intensity = colour.fore >= kBlink ? '5' : colour.fore >= 8 ? '1' : '0';
+  return std::string(FrameworkState::EscChar) + '[' + intensity + ";3" +
+         kAnsiColour[colour.fore % 8] + ";4" + kAnsiColour[colour.back] + 'm';
+}
 
 // Out-of-range colours become white on black; a caller who asked for no
 // colour gets white on black whatever was asked, on both screens.
@@ -59,8 +62,7 @@ Colour ColourStep(int fore, int back) {
     fore = 15;
     back = 0;
   }
-  return {fore, back, std::string(FrameworkState::EscChar) + std::string(kForeSequence[fore]),
-          kBackSequence[back]};
+  return {fore, back};
 }
 
 // The first two occurrences of a marker; no marker when there is no pair.
@@ -104,30 +106,25 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
   }
 
   Colour colour = ColourStep(options.fore, options.back);
-  std::string remote = colour.foreSequence + std::string(colour.backSequence) + text;
   const MarkupPair pair = state.LiteralNext == 0 ? FindPair(text) : MarkupPair{};
   const int plainFore = colour.fore;
-  std::string before, middle, after, plain;
+  std::string remote, before, middle, after, plain;
   if (pair.marker != nullptr) {
     const bool dimmed = pair.first > 0 && text[pair.first - 1] == '*';
     before = text.substr(0, dimmed ? pair.first - 1 : pair.first);
     middle = text.substr(pair.first + 1, pair.second - pair.first - 1);
     after = text.substr(pair.second + 1);
-    const std::string plainColour = colour.foreSequence + std::string(colour.backSequence);
+    const std::string plainColour = ColourSequence(colour);
     const std::string remoteBefore = before.empty() ? std::string() : plainColour + before;
     const std::string remoteAfter = plainColour + after;
     colour = ColourStep(dimmed ? pair.marker->dimColour : pair.marker->colour, colour.back);
-    if (options.blink) {
-      colour.fore += 16;
-      colour.foreSequence[2] = '5';
-    }
-    remote = remoteBefore + colour.foreSequence + std::string(colour.backSequence) + middle +
-             std::string(kResetSequence) + remoteAfter;
+    if (options.blink) colour.fore += kBlink;
+    remote =
+        remoteBefore + ColourSequence(colour) + middle + std::string(kResetSequence) + remoteAfter;
     plain = before + middle + after;
-  } else if (options.blink) {
-    // Blinking replaces the brightness digit: colours 8-15 lose their shine.
-    colour.fore += 16;
-    remote[2] = '5';
+  } else {
+    if (options.blink) colour.fore += kBlink;
+    remote = ColourSequence(colour) + text;
   }
 
   atRow = std::clamp(atRow, 1, kLastRow);

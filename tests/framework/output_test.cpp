@@ -99,6 +99,8 @@ const ShowCase kShowCases[] = {
     Case("BlinkResetAfterLineEnd", kColour, "Hi",
          {.fore = 12, .row = 1, .column = 1, .blink = true, .lineEnd = true},
          {E "[1;1f" E "[5;31;40mHi", "\r\n", E "[0m"}, {2, 1}),
+    Case("BlinkingDimColour", kColour, "Hi", {.fore = 3, .row = 1, .column = 1, .blink = true},
+         {E "[1;1f" E "[5;36;40mHi", E "[0m"}, {1, 3}),
     Case("BlinkWithoutAnsiSendsNoEscape", kPlain, "Hi",
          {.fore = 12, .row = 1, .column = 1, .blink = true}, {"Hi"}, {1, 3}),
     Case("BlinkingMarkedPart", kColour, "<}ENTER}>",
