@@ -11,14 +11,13 @@
 namespace aph {
 namespace {
 
-constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
 constexpr int kCountedTicksPerSecond = 18;
 // A sleep lands just past the tick it waits for, never just before it.
 constexpr double kPastTick = 1e-6;
 
 double SecondsToNextTick(const ClockReading& now) {
   const double next =
-      (std::floor(now.secondsSinceMidnight * kTicksPerSecond) + 1) / kTicksPerSecond;
+      (std::floor(now.secondsSinceMidnight * kBiosTicksPerSecond) + 1) / kBiosTicksPerSecond;
   return next - now.secondsSinceMidnight + kPastTick;
 }
 

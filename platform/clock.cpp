@@ -55,7 +55,7 @@ double SecondsSince(const ClockReading& mark) {
 }
 
 std::int32_t BiosTicks(const ClockReading& reading) {
-  return static_cast<std::int32_t>(std::floor(reading.secondsSinceMidnight * 1193182.0 / 65536.0));
+  return static_cast<std::int32_t>(std::floor(reading.secondsSinceMidnight * kBiosTicksPerSecond));
 }
 
 }  // namespace aph

@@ -30,7 +30,9 @@ void InstallClock(Clock* clock);
 // of a day.
 double SecondsSince(const ClockReading& mark);
 
-// BIOS tick count since midnight: 1193182 / 65536 ticks a second.
+// The BIOS timer's rate: its 1193182 Hz clock divided by 65536.
+constexpr double kBiosTicksPerSecond = 1193182.0 / 65536.0;
+// BIOS tick count since midnight, kBiosTicksPerSecond ticks a second.
 std::int32_t BiosTicks(const ClockReading& reading);
 
 }  // namespace aph

@@ -14,6 +14,7 @@
 #include "platform/failure.h"
 #include "platform/host_io.h"
 #include "terminal/cp437.h"
+#include "terminal/key_decoder.h"
 #include "terminal/line_editor.h"
 #include "terminal/screen_renderer.h"
 
@@ -21,9 +22,6 @@ namespace aph {
 namespace {
 
 constexpr int kScreenColumns = 80;
-// A terminal sends a key's sequence in one go; an ESC with nothing after it
-// for this long was the Esc key.
-constexpr int kLoneEscMs = 50;
 
 std::string pending;
 // The terminal's column where the next character lands, for the room an

@@ -30,9 +30,7 @@ constexpr char kEnterScreen[] = "\x1b[?1049h";
 constexpr char kPlainColours[] = "\x1b[0m\x1b[?25h";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// A terminal sends a key's sequence in one go; an ESC with nothing after it
-// for this long was the Esc key.
-constexpr double kLoneEscSeconds = 0.05;
+constexpr double kLoneEscSeconds = kLoneEscMs / 1000.0;
 
 // The sysop's keys, read from the console terminal as they come.
 class HostKeyboard final : public LocalKeyboard {

@@ -40,6 +40,10 @@ class OverlongRest {
   bool inside_ = false;
 };
 
+// A terminal sends a key's sequence in one go; an ESC with nothing after it
+// for this long was the Esc key, and its holder flushes it.
+constexpr int kLoneEscMs = 50;
+
 // Turns what a host terminal sends for key presses (UTF-8 text, xterm and
 // Linux console key sequences) into PC keys. A sequence counts only once it
 // is complete: the bytes of one still arriving are held, and a lone ESC is
