@@ -55,7 +55,7 @@ constexpr double kMaxIdleCpuSeconds = 0.05;
 double NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // The caller's end of the line, whatever carries it.
@@ -400,8 +400,10 @@ int main(int argc, char** argv) {
   wait4(child, &status, 0, &usage);
   const double ended = NowMs() - hangup;
   const std::string line = caller->Line();
-  const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                     usage.ru_stime.tv_usec / 1e6;
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   std::printf("idle %d s %s: %.3f CPU-seconds (target < %.2f); ended %.1f ms after the hang-up\n",
               idleSeconds, line.c_str(), cpu, kMaxIdleCpuSeconds, ended);
   return answered && met && cpu < kMaxIdleCpuSeconds ? 0 : 1;

@@ -13,9 +13,11 @@ constexpr size_t kWriteBuffer = 64 * 1024;
 }  // namespace
 
 const char* FindLineEnd(const char* from, const char* end) {
-  const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end - from));
+  const auto* lf =
+      static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
   const char* limit = lf ? lf : end;
-  const auto* cr = static_cast<const char*>(std::memchr(from, '\r', limit - from));
+  const auto* cr =
+      static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(limit - from)));
   return cr ? cr : lf;
 }
 

@@ -31,7 +31,8 @@ std::int64_t LittleEndian(std::string_view bytes) {
 
 // The bytes of `row` as its type lays them out.
 Value Raw(const RecordField& row, std::string_view record) {
-  const std::string_view bytes = record.substr(row.offset, row.size);
+  const std::string_view bytes =
+      record.substr(static_cast<size_t>(row.offset), static_cast<size_t>(row.size));
   switch (row.type) {
     case FieldType::FlagText:
     case FieldType::Text:
@@ -130,10 +131,11 @@ void Encode(const RecordField& row, const Value& value, std::string& record) {
   std::string bytes;
   switch (row.type) {
     case FieldType::FlagText:
-      bytes = Padded(text ? *text : NumberText(std::get<std::int64_t>(value)), row.size);
+      bytes = Padded(text ? *text : NumberText(std::get<std::int64_t>(value)),
+                     static_cast<size_t>(row.size));
       break;
     case FieldType::Text:
-      bytes = Padded(Shown(value), row.size);
+      bytes = Padded(Shown(value), static_cast<size_t>(row.size));
       break;
     default: {
       // A number wider than the field goes in by its low bytes.
@@ -142,7 +144,7 @@ void Encode(const RecordField& row, const Value& value, std::string& record) {
       for (int n = 0; n < row.size; ++n, number >>= 8) bytes += static_cast<char>(number & 0xFF);
     }
   }
-  record.replace(row.offset, row.size, bytes);
+  record.replace(static_cast<size_t>(row.offset), static_cast<size_t>(row.size), bytes);
 }
 
 }  // namespace

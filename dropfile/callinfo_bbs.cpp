@@ -116,7 +116,9 @@ void ReadLines(SessionInfo& session) {
   session.DropFileKind = DropFileKind::CallInfoBbs;
   TextReader reader = OpenTextDropFile(session, kShortestFile, kTooShortWait, kLightRed);
   std::vector<std::string> lines = ReadStoredDropLines(session, reader, kLines, 1, kRequiredLines);
-  const auto line = [&](int number) -> const std::string& { return lines[number - 1]; };
+  const auto line = [&](int number) -> const std::string& {
+    return lines[static_cast<size_t>(number - 1)];
+  };
   session.ConnectSpeed = SpeedOfCode(line(kSpeedLine));
   if (line(kSpeedLine) == "5") session.LocalMode = 1;
   session.CallerAnsi = Trim(line(6)) == "COLOR" ? -1 : 0;

@@ -99,7 +99,8 @@ void StoreDetailed(SessionInfo& session, T&& store, const std::string& text, int
 void StoreTableLine(SessionInfo& session, std::span<const DropLine> table, const std::string& text,
                     int number) {
   StoreDetailed(
-      session, [&] { StoreLine(session, table[number - 1], text, number); }, text, number);
+      session, [&] { StoreLine(session, table[static_cast<size_t>(number - 1)], text, number); },
+      text, number);
 }
 
 std::string Decimal(std::int64_t value, LineForm form) {
@@ -150,7 +151,7 @@ void SetLogonTime(SessionInfo& session, const std::string& time) {
 
 std::vector<std::string> ReadDropLines(TextReader& reader, int count) {
   std::vector<std::string> lines;
-  lines.reserve(count);
+  lines.reserve(static_cast<size_t>(count));
   for (int n = 0; n < count; ++n) lines.push_back(reader.ReadLine());
   return lines;
 }
@@ -194,7 +195,7 @@ void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::strin
 
 std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine> table,
                             int number) {
-  const DropLine& line = table[number - 1];
+  const DropLine& line = table[static_cast<size_t>(number - 1)];
   const KeptLines& kept = session.KeptLines;
   switch (line.form) {
     case LineForm::Kept: {

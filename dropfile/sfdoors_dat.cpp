@@ -95,7 +95,7 @@ void ReadLines(SessionInfo& session) {
   // One beyond 16 bits is held there and goes back as it came.
   for (int number : kShortLines) {
     std::int16_t carried = 0;
-    StoreDropNumber(session, carried, lines[number - 1], number);
+    StoreDropNumber(session, carried, lines[static_cast<size_t>(number - 1)], number);
     session.KeptLines.Numbers[number] = carried;
   }
 }

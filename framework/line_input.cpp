@@ -231,7 +231,7 @@ void Prompt(const PromptTexts& texts) {
   state.SuppressNewline = 1;
   LineInput({.maxLength = 1, .echoFore = 10});
   if (ansi) {
-    ShowText(std::string(texts.eraseBlanks, ' '),
+    ShowText(std::string(static_cast<size_t>(texts.eraseBlanks), ' '),
              {.fore = 12, .row = 23, .column = 1, .centre = texts.eraseCentred});
     state.CursorRow = row;
     state.CursorCol = column;

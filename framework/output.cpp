@@ -162,8 +162,8 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
   if (options.lineEnd) {
     NewLines(1);
   } else {
-    state.CursorCol =
-        static_cast<std::int16_t>(std::min<size_t>(kLastColumn, atColumn + text.size()));
+    state.CursorCol = static_cast<std::int16_t>(
+        std::min<size_t>(kLastColumn, static_cast<size_t>(atColumn) + text.size()));
   }
   if (session.AnsiDetected == -1 && options.blink) TheCallerLine().Send(kResetSequence);
   TheLocalScreen().SetColour(15, 0);

@@ -82,7 +82,7 @@ bool ValidUtf8(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string expectedKeys = WholeReading(bytes);
-  for (const fuzz::Reads& reads : fuzz::Deliveries(bytes, size)) {
+  for (const fuzz::Reads& reads : fuzz::Deliveries(bytes, static_cast<unsigned>(size))) {
     if (Keys(reads) != expectedKeys) fuzz::Finding("typed UTF-8 gives other keys");
   }
 

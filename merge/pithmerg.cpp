@@ -89,7 +89,8 @@ void RequireQuotesAsTheMergeLeftThem(std::int64_t before) {
   CopyLines(
       work,
       [&](std::string_view copied) {
-        held.resize(static_cast<size_t>(std::min<std::int64_t>(left, copied.size())));
+        held.resize(static_cast<size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(copied.size()))));
         if (!ReadExactly(quotes, held) || copied.substr(0, held.size()) != held) throw changed;
         left -= static_cast<std::int64_t>(held.size());
       },

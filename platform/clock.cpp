@@ -21,8 +21,8 @@ class RealClock final : public Clock {
     r.year = local.tm_year + 1900;
     r.month = local.tm_mon + 1;
     r.day = local.tm_mday;
-    r.secondsSinceMidnight =
-        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+    r.secondsSinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                             static_cast<double>(ts.tv_nsec) / 1e9;
     return r;
   }
 

@@ -83,9 +83,9 @@ void SendRaw(int fd, std::string_view bytes) {
     return;
   }
   termios raw = saved;
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~(INLCR | IGNCR | ICRNL | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL | ISTRIP);
   tcsetattr(fd, TCSANOW, &raw);
   WriteWithTimeout(fd, bytes);
   tcsetattr(fd, TCSANOW, &saved);

@@ -60,12 +60,14 @@ void IgnoreBrokenPipes() {
 void SleepUnlessEnded(double seconds) {
   timespec until;
   clock_gettime(CLOCK_MONOTONIC, &until);
-  const double end = static_cast<double>(until.tv_sec) + until.tv_nsec / 1e9 + seconds;
+  const double end =
+      static_cast<double>(until.tv_sec) + static_cast<double>(until.tv_nsec) / 1e9 + seconds;
   for (;;) {
     if (endSignalled) return;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const double left = end - (static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9);
+    const double left =
+        end - (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9);
     if (left <= 0) return;
     if (wake.readEnd >= 0) {
       // The self-pipe is never drained: a signal before the poll still wakes it.

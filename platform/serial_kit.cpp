@@ -73,7 +73,7 @@ void ApplyLineSettings(termios& tio, int dataBits, int parity, long speed) {
     cfsetispeed(&tio, s.code);
     cfsetospeed(&tio, s.code);
   }
-  tio.c_cflag &= ~(CSIZE | PARENB | PARODD);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD);
   tio.c_cflag |= dataBits == 5 ? CS5 : dataBits == 6 ? CS6 : dataBits == 7 ? CS7 : CS8;
   if (parity == kParityOdd) tio.c_cflag |= PARENB | PARODD;
   if (parity == kParityEven) tio.c_cflag |= PARENB;
@@ -85,16 +85,16 @@ void ApplyLineSettings(termios& tio, int dataBits, int parity, long speed) {
 void MakeRaw(const SavedSettings& s, bool modemLines, int dataBits, int parity, long speed,
              int flowMode) {
   termios raw = s.tio;
-  raw.c_iflag &=
-      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag |= CREAD;
   raw.c_cflag &= ~CRTSCTS;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // On a modem line the carrier is DCD, which the tty only watches without CLOCAL.
-  if (modemLines) raw.c_cflag &= ~CLOCAL;
+  if (modemLines) raw.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
   if (flowMode & kFlowXonXoff) raw.c_iflag |= IXON | IXOFF;
   if (flowMode & kFlowRtsCts) raw.c_cflag |= CRTSCTS;
   if (speed != kSpeedAsSet) ApplyLineSettings(raw, dataBits, parity, speed);

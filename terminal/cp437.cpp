@@ -29,7 +29,7 @@ bool IsConsoleControl(unsigned char c) {
 std::string_view Cp437Glyph(unsigned char code) {
   static const std::array<char, 128> ascii = [] {
     std::array<char, 128> a{};
-    for (int i = 0; i < 128; ++i) a[i] = static_cast<char>(i);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<char>(i);
     return a;
   }();
   if (code < 32) return kLow[code];

@@ -171,7 +171,8 @@ bool KeyDecoder::DecodeEscape(std::deque<LocalKey>& keys) {
 // spell Alt+x so.
 void KeyDecoder::TakeNotUtf8(std::size_t length, std::deque<LocalKey>& keys) {
   const char plain = static_cast<char>(held_[0] & 0x7f);
-  if (length == 1 && (held_.size() == 1 || !IsContinuation(held_[1])) && IsLetter(plain)) {
+  if (length == 1 && (held_.size() == 1 || !IsContinuation(static_cast<unsigned char>(held_[1]))) &&
+      IsLetter(plain)) {
     keys.push_back(AltLetter(plain));
   }
   held_.erase(0, length);
@@ -180,7 +181,9 @@ void KeyDecoder::TakeNotUtf8(std::size_t length, std::deque<LocalKey>& keys) {
 bool KeyDecoder::DecodeUtf8(std::deque<LocalKey>& keys) {
   const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(held_[0]));
   std::size_t have = 1;
-  while (have < length && have < held_.size() && IsContinuation(held_[have])) ++have;
+  while (have < length && have < held_.size() &&
+         IsContinuation(static_cast<unsigned char>(held_[have])))
+    ++have;
   if (length == 0 || (have < length && have < held_.size())) {
     // Whether a lone letter with its top bit set is Alt shows only with the
     // byte after it.

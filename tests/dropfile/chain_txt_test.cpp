@@ -321,7 +321,7 @@ TEST_F(ChainTxtTest, RealFilesComeBackAsTheyCameButForTheRewrittenValues) {
     for (int n = 1; n <= 30; ++n) expected.push_back(LineOf(original, n));
     expected[12 - 1] = "0";
     expected[25 - 1] = c.secondsUsed;
-    for (const int n : {1, 10, 11, 12, 13, 16, 21, 24, 26, 27, 28, 29}) {
+    for (const size_t n : {1u, 10u, 11u, 12u, 13u, 16u, 21u, 24u, 26u, 27u, 28u, 29u}) {
       expected[n - 1] = " " + expected[n - 1];
     }
     EXPECT_EQ(written, Joined(expected, "\r\n")) << c.folder;

@@ -74,7 +74,7 @@ class DropFileTest : public TempDirTest {
   // when that is not 0.
   static std::vector<std::string> LinesWith(std::vector<std::string> lines, int line,
                                             const std::string& text, size_t count = 0) {
-    lines[line - 1] = text;
+    lines[static_cast<size_t>(line - 1)] = text;
     if (count > 0) lines.resize(count);
     return lines;
   }

@@ -164,7 +164,7 @@ class PcBoardSysTest : public DropFileTest {
     const std::string real = FixtureFile("pcboard-remote", "PCBOARD.DAT");
     std::vector<std::string> all;
     for (int n = 1; n <= 198; ++n) all.push_back(LineOf(real, n));
-    for (const auto& [n, text] : lines) all[n - 1] = text;
+    for (const auto& [n, text] : lines) all[static_cast<size_t>(n - 1)] = text;
     all.resize(count);
     WriteFile(name, Joined(all, "\r\n"));
   }
@@ -364,7 +364,8 @@ TEST_F(PcBoardSysTest, FieldsReadByTheirRules) {
     CopyFolder("pcboard-remote");
     Patch(c.file, c.offset, c.bytes);
     Read(std::string(c.file) == "USERS.SYS" ? "USERS.SYS" : "PCBOARD.SYS");
-    ExpectFields(c.expected, std::string(c.file) + " offset " + N(c.offset));
+    ExpectFields(c.expected,
+                 std::string(c.file) + " offset " + N(static_cast<std::int64_t>(c.offset)));
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(UserInfoDatTest, FailuresNameTheFileThatFailed) {
     if (c.userInfoLines < 0) {
       std::filesystem::remove("USERINFO.DAT");
     } else {
-      lines.resize(c.userInfoLines);
+      lines.resize(static_cast<size_t>(c.userInfoLines));
       WriteFile("USERINFO.DAT", Joined(lines, "\r\n"));
     }
     const Failure failure = ReadFailure();

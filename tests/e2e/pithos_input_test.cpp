@@ -135,7 +135,7 @@ TEST_F(PithosRun, FloodWhileTypingAQuoteLeavesTheLinesAsTyped) {
   ASSERT_TRUE(Nudge("X", "X"));
   caller_.Drain(0.5);
   const auto arrived = std::ranges::count(caller_.Seen(), 'X');
-  caller_.Type(std::string(arrived, '\b'));
+  caller_.Type(std::string(static_cast<size_t>(arrived), '\b'));
   for (int i = 0; i < arrived; ++i) ASSERT_TRUE(caller_.Await("\b \b", kPatience));
   caller_.Type("\rtwo\rthree\r");
   ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));

@@ -82,7 +82,9 @@ class CheckedFields {
 
 // Columns numbered from 1, as the screen's.
 std::string At(const std::string& row, int column, size_t width) {
-  return static_cast<size_t>(column) <= row.size() ? row.substr(column - 1, width) : "";
+  return static_cast<size_t>(column) <= row.size()
+             ? row.substr(static_cast<size_t>(column) - 1, width)
+             : "";
 }
 
 // A number in a "###" field as it stays on the screen: the columns after it
@@ -102,7 +104,7 @@ std::vector<std::string> Disagreements(const CheckedFields& checked,
     }
   };
   const auto drawn = [&](const std::string& fields, int row, int column, const std::string& said) {
-    compare(fields, said, At(rows[row - 24], column, said.size()));
+    compare(fields, said, At(rows[static_cast<size_t>(row - 24)], column, said.size()));
   };
   const auto number = [&](const char* name) { return std::to_string(checked.Number(name)); };
 

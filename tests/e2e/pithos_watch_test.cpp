@@ -208,7 +208,8 @@ TEST_F(WatchedNode, AnotherUserIsRefused) {
   close(out[1]);
   std::string output;
   char chunk[512];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) output.append(chunk, n);
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+    output.append(chunk, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

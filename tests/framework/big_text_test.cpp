@@ -25,8 +25,8 @@ TEST_P(BigLetters, FollowTheFontAndTouchNothingElse) {
     for (int column = 1; column <= LocalScreen::kColumns; ++column) {
       bool set = false;
       if (row >= 8 && row <= 15 && column >= 20 && column <= 67) {
-        const unsigned char* pattern =
-            Font8x8Pattern(static_cast<unsigned char>(text[(column - 20) / 8]));
+        const unsigned char* pattern = Font8x8Pattern(
+            static_cast<unsigned char>(text[static_cast<size_t>((column - 20) / 8)]));
         set = (pattern[row - 8] & (0x80 >> ((column - 20) % 8))) != 0;
       }
       const ScreenCell expected = set ? ScreenCell{block, 12} : ScreenCell{};

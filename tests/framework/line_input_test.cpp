@@ -26,7 +26,8 @@ class LineInputTest : public test::DoorSessionTest {
 
   // Shows a prompt at row 5 and forgets what it sent.
   void PromptAt(int column) {
-    ShowText(std::string(column - 1, '.'), {.fore = 15, .row = 5, .column = 1});
+    ShowText(std::string(static_cast<size_t>(column - 1), '.'),
+             {.fore = 15, .row = 5, .column = 1});
     serial_.ClearWrites();
   }
 };

@@ -37,7 +37,7 @@ class StatusLineTest : public test::DoorSessionTest {
   }
 
   static std::string At(int row, int column, size_t length) {
-    return TheLocalScreen().RowText(row).substr(column - 1, length);
+    return TheLocalScreen().RowText(row).substr(static_cast<size_t>(column - 1), length);
   }
 };
 
