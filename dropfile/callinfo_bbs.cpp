@@ -15,21 +15,35 @@
 namespace aph {
 namespace {
 
-constexpr int kRequiredLines = 30;
-// Up to six more follow in newer files; the writer always writes them.
-constexpr int kLineCount = 36;
-// Under this many bytes the file cannot be a genuine CALLINFO.BBS.
-constexpr std::int64_t kShortestFile = 12;
-constexpr double kTooShortWait = 3;
-constexpr int kLightRed = 12;
-// The error trap reports failures of this reader at this location.
-constexpr int kReaderLocation = 20;
+void ReadCallInfoBbs();
+void WriteCallInfoBbs();
+
+}  // namespace
+
+constexpr DropFileFormat kCallInfoBbs{
+    .name = "CALLINFO.BBS",
+    .window = 12,
+    .kind = DropFileKind::CallInfoBbs,
+    .read = ReadCallInfoBbs,
+    .write = WriteCallInfoBbs,
+    .location = 20,
+    // Up to six more follow in newer files; the writer always writes them.
+    .requiredLines = 30,
+    .lineCount = 36,
+    // Under 12 bytes the file cannot be a genuine CALLINFO.BBS.
+    .shortest = 12,
+    .wait = 3,
+    .colour = 12,  // light red
+};
+
+namespace {
+
 constexpr int kSpeedLine = 2;
 // Describes the connection; "MNP" in it means an error-correcting modem.
 constexpr int kConnectionLine = 33;
 
 using S = SessionInfo;
-const std::array<DropLine, kLineCount> kLines = {{
+const std::array<DropLine, kCallInfoBbs.lineCount> kLines = {{
     Both(&S::UserName),
     Both(&S::ConnectSpeed),  // coded: see kSpeedCodes
     Both(&S::UserCity),
@@ -113,9 +127,10 @@ void ApplyComPortRule(SessionInfo& session) {
 std::string Left(const std::string& text, size_t length) { return text.substr(0, length); }
 
 void ReadLines(SessionInfo& session) {
-  session.DropFileKind = DropFileKind::CallInfoBbs;
-  TextReader reader = OpenTextDropFile(session, kShortestFile, kTooShortWait, kLightRed);
-  std::vector<std::string> lines = ReadStoredDropLines(session, reader, kLines, 1, kRequiredLines);
+  session.DropFileKind = kCallInfoBbs.kind;
+  TextReader reader = OpenTextDropFile(session, kCallInfoBbs);
+  std::vector<std::string> lines =
+      ReadStoredDropLines(session, reader, kLines, 1, kCallInfoBbs.requiredLines);
   const auto line = [&](int number) -> const std::string& {
     return lines[static_cast<size_t>(number - 1)];
   };
@@ -132,7 +147,8 @@ void ReadLines(SessionInfo& session) {
 
   session.NodeNumber = 1;
   const std::vector<std::string> more =
-      ReadStoredDropLines(session, reader, kLines, kRequiredLines + 1, kLineCount, true);
+      ReadStoredDropLines(session, reader, kLines, kCallInfoBbs.requiredLines + 1,
+                          kCallInfoBbs.lineCount, LinePresence::Optional);
   lines.insert(lines.end(), more.begin(), more.end());
   // Only a line 33 that is not the file's last is looked at.
   const int count = static_cast<int>(lines.size());
@@ -143,20 +159,19 @@ void ReadLines(SessionInfo& session) {
   session.LocalDisplayOn = -1;
 }
 
-}  // namespace
-
-void ReadCallInfoBbs() { ReadAtLocation(kReaderLocation, ReadLines); }
+void ReadCallInfoBbs() { ReadAtLocation(kCallInfoBbs.location, ReadLines); }
 
 // Written whole to a new file renamed into place, as DOOR.SYS is: the BBS
 // finds its own file or the door's, never a torn one.
 void WriteCallInfoBbs() {
   const SessionInfo& session = Session();
   std::vector<std::string> lines;
-  for (int n = 1; n <= kLineCount; ++n) {
+  for (int n = 1; n <= kCallInfoBbs.lineCount; ++n) {
     const std::string text = WrittenDropLine(session, kLines, n);
     lines.push_back(n == kSpeedLine ? CodeOfSpeed(text) : text);
   }
   ReplaceDropFile(session.DropFilePath, lines);
 }
 
+}  // namespace
 }  // namespace aph

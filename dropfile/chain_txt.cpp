@@ -19,10 +19,24 @@
 namespace aph {
 namespace {
 
-constexpr int kRequiredLines = 21;
-constexpr int kLineCount = 30;
-// The error trap reports failures of this reader at this location.
-constexpr int kReaderLocation = 130;
+void ReadChainTxt();
+void WriteChainTxt();
+
+}  // namespace
+
+constexpr DropFileFormat kChainTxt{
+    .name = "CHAIN.TXT",
+    .window = 9,
+    .kind = DropFileKind::ChainTxt,
+    .read = ReadChainTxt,
+    .write = WriteChainTxt,
+    .location = 130,
+    .requiredLines = 21,
+    .lineCount = 30,
+};
+
+namespace {
+
 constexpr int kSecondsInDay = 86400;
 constexpr int kSecondsUsedLine = 25;
 
@@ -30,7 +44,7 @@ constexpr int kSecondsUsedLine = 25;
 // written by the rules below the table.
 using S = SessionInfo;
 constexpr auto kSigned = LineForm::Signed;
-const std::array<DropLine, kLineCount> kLines = {{
+const std::array<DropLine, kChainTxt.lineCount> kLines = {{
     Both(&S::UserRecordNumber, kSigned),
     Both(&S::UserAlias),
     Both(&S::UserName),  // trimmed; the first name split off it
@@ -89,10 +103,10 @@ void SetChainLogonTime(SessionInfo& session, bool hasLogonSeconds) {
 }
 
 void ReadLines(SessionInfo& session) {
-  session.DropFileKind = DropFileKind::ChainTxt;
-  TextReader reader = OpenTextDropFile(session, 0, 0);
+  session.DropFileKind = kChainTxt.kind;
+  TextReader reader = OpenTextDropFile(session, kChainTxt);
   const std::vector<std::string> lines =
-      ReadStoredDropLines(session, reader, kLines, 1, kRequiredLines);
+      ReadStoredDropLines(session, reader, kLines, 1, kChainTxt.requiredLines);
   session.UserName = Trim(session.UserName);
   const size_t blank = session.UserName.find(' ');
   if (blank != std::string::npos) session.UserFirstName = session.UserName.substr(0, blank);
@@ -104,12 +118,13 @@ void ReadLines(SessionInfo& session) {
   session.ConnectSpeed = lines[19].find("KB") != std::string::npos ? "LOCAL" : Trim(lines[19]);
   StoreDropNumber(session, session.ComPortNumber, lines[20], 21);
   // One look past line 21: a file that goes on must have all nine more.
-  constexpr int kFirstOptional = kRequiredLines + 1;
-  const bool full =
-      !ReadStoredDropLines(session, reader, kLines, kFirstOptional, kFirstOptional, true).empty();
+  constexpr int kFirstOptional = kChainTxt.requiredLines + 1;
+  const std::vector<std::string> next = ReadStoredDropLines(session, reader, kLines, kFirstOptional,
+                                                            kFirstOptional, LinePresence::Optional);
+  const bool full = !next.empty();
   if (full) {
     const std::vector<std::string> rest =
-        ReadStoredDropLines(session, reader, kLines, kFirstOptional + 1, kLineCount);
+        ReadStoredDropLines(session, reader, kLines, kFirstOptional + 1, kChainTxt.lineCount);
     session.MinutesUsed =
         Minutes(session, rest[kSecondsUsedLine - kFirstOptional - 1], kSecondsUsedLine);
   }
@@ -136,15 +151,14 @@ std::string WrittenLine(const SessionInfo& session, int number) {
   }
 }
 
-}  // namespace
-
-void ReadChainTxt() { ReadAtLocation(kReaderLocation, ReadLines); }
+void ReadChainTxt() { ReadAtLocation(kChainTxt.location, ReadLines); }
 
 void WriteChainTxt() {
   const SessionInfo& session = Session();
   std::vector<std::string> lines;
-  for (int n = 1; n <= kLineCount; ++n) lines.push_back(WrittenLine(session, n));
+  for (int n = 1; n <= kChainTxt.lineCount; ++n) lines.push_back(WrittenLine(session, n));
   ReplaceDropFile(session.DropFilePath, lines);
 }
 
+}  // namespace
 }  // namespace aph

@@ -16,9 +16,24 @@
 namespace aph {
 namespace {
 
-constexpr int kLineCount = 11;
-// The error trap reports failures of this reader at this location.
-constexpr int kReaderLocation = 140;
+void ReadDoor32Sys();
+void WriteDoor32Sys();
+
+}  // namespace
+
+constexpr DropFileFormat kDoor32Sys{
+    .name = "DOOR32.SYS",
+    .window = 10,
+    .kind = DropFileKind::Door32Sys,
+    .read = ReadDoor32Sys,
+    .write = WriteDoor32Sys,
+    .location = 140,
+    .requiredLines = 11,
+    .lineCount = 11,
+};
+
+namespace {
+
 constexpr int kCommTypeLine = 1;
 constexpr int kHandleLine = 2;
 constexpr int kSpeedLine = 3;
@@ -37,7 +52,7 @@ constexpr std::int64_t kMax = 4;
 // Nothing is written from this table: the file is never written back. {}
 // marks a line read by the rules below it.
 using S = SessionInfo;
-const std::array<DropLine, kLineCount> kLines = {{
+const std::array<DropLine, kDoor32Sys.lineCount> kLines = {{
     {},  // comm type
     Both(&S::ComPortText),
     {},  // speed
@@ -73,9 +88,9 @@ void SetCaller(SessionInfo& session, const std::vector<std::string>& lines) {
 }
 
 void ReadLines(SessionInfo& session) {
-  session.DropFileKind = DropFileKind::Door32Sys;
-  TextReader reader = OpenTextDropFile(session, 0, 0);
-  std::vector<std::string> lines = ReadDropLines(reader, kLineCount);
+  session.DropFileKind = kDoor32Sys.kind;
+  TextReader reader = OpenTextDropFile(session, kDoor32Sys);
+  std::vector<std::string> lines = ReadDropLines(reader, kDoor32Sys.lineCount);
   reader.Close();
   for (std::string& line : lines) line = Trim(line);
   StoreDropLines(session, kLines, lines);
@@ -93,11 +108,10 @@ void ReadLines(SessionInfo& session) {
   session.LastCallDate = ShortDateText(now);
 }
 
-}  // namespace
-
-void ReadDoor32Sys() { ReadAtLocation(kReaderLocation, ReadLines); }
+void ReadDoor32Sys() { ReadAtLocation(kDoor32Sys.location, ReadLines); }
 
 // Hosts do not read DOOR32.SYS back; it stays as the host wrote it.
 void WriteDoor32Sys() {}
 
+}  // namespace
 }  // namespace aph

@@ -18,17 +18,32 @@
 namespace aph {
 namespace {
 
-constexpr int kLineCount = 52;
-// Under this many bytes the file cannot be a genuine DOOR.SYS.
-constexpr std::int64_t kShortestFile = 12;
-constexpr double kTooShortWait = 3;
-// The error trap reports failures of this reader at this location.
-constexpr int kReaderLocation = 30;
+void ReadDoorSys();
+void WriteDoorSys();
+
+}  // namespace
+
+constexpr DropFileFormat kDoorSys{
+    .name = "DOOR.SYS",
+    .window = 8,
+    .kind = DropFileKind::DoorSys,
+    .read = ReadDoorSys,
+    .write = WriteDoorSys,
+    .location = 30,
+    .requiredLines = 52,
+    .lineCount = 52,
+    // Under 12 bytes the file cannot be a genuine DOOR.SYS.
+    .shortest = 12,
+    .wait = 3,
+};
+
+namespace {
+
 // Written with its leading blanks removed.
 constexpr int kConferenceLine = 24;
 
 using S = SessionInfo;
-const std::array<DropLine, kLineCount> kLines = {{
+const std::array<DropLine, kDoorSys.lineCount> kLines = {{
     Both(&S::ComPortText),  // the COM-port rule reads it after line 2
     Both(&S::BaudText),
     {&S::ParityText, &S::DataBits},
@@ -109,9 +124,9 @@ void ApplyComPortRule(SessionInfo& session) {
 }
 
 void ReadLines(SessionInfo& session) {
-  session.DropFileKind = DropFileKind::DoorSys;
-  TextReader reader = OpenTextDropFile(session, kShortestFile, kTooShortWait);
-  std::vector<std::string> lines = ReadDropLines(reader, kLineCount);
+  session.DropFileKind = kDoorSys.kind;
+  TextReader reader = OpenTextDropFile(session, kDoorSys);
+  std::vector<std::string> lines = ReadDropLines(reader, kDoorSys.lineCount);
   reader.Close();
   for (std::string& line : lines) line = Trim(line);
   StoreDropLines(session, kLines, lines);
@@ -125,20 +140,19 @@ void ReadLines(SessionInfo& session) {
   SetLogonTime(session, lines[43]);
 }
 
-}  // namespace
-
-void ReadDoorSys() { ReadAtLocation(kReaderLocation, ReadLines); }
+void ReadDoorSys() { ReadAtLocation(kDoorSys.location, ReadLines); }
 
 // The BBS reads the file again once the door ends: it must find its own file
 // or the door's whole one, even after a kill or on a full disk.
 void WriteDoorSys() {
   const SessionInfo& session = Session();
   std::vector<std::string> lines;
-  for (int n = 1; n <= kLineCount; ++n) {
+  for (int n = 1; n <= kDoorSys.lineCount; ++n) {
     const std::string text = WrittenDropLine(session, kLines, n);
     lines.push_back(n == kConferenceLine ? TrimLeading(text) : text);
   }
   ReplaceDropFile(session.DropFilePath, lines);
 }
 
+}  // namespace
 }  // namespace aph

@@ -17,23 +17,38 @@
 namespace aph {
 namespace {
 
-constexpr int kRequiredLines = 12;
-// An optional 13th line is carried back when it holds anything.
-constexpr int kLineCount = 13;
+void ReadDorInfoDef();
+void WriteDorInfoDef();
+
+}  // namespace
+
+// The node digit follows the name, inside the window.
+constexpr DropFileFormat kDorInfoDef{
+    .name = "DORINFO",
+    .window = 12,
+    .kind = DropFileKind::DorInfoDef,
+    .read = ReadDorInfoDef,
+    .write = WriteDorInfoDef,
+    .location = 40,
+    // An optional 13th line is carried back when it holds anything.
+    .requiredLines = 12,
+    .lineCount = 13,
+    // Under 12 bytes the file cannot be a genuine DORINFOx.DEF.
+    .shortest = 12,
+    .wait = 3,
+    .colour = 12,  // light red
+};
+
+namespace {
+
 constexpr int kPortLine = 4;
 constexpr int kBaudLine = 5;
-// Under this many bytes the file cannot be a genuine DORINFOx.DEF.
-constexpr std::int64_t kShortestFile = 12;
-constexpr double kTooShortWait = 3;
-constexpr int kLightRed = 12;
-// The error trap reports failures of this reader at this location.
-constexpr int kReaderLocation = 40;
 // The file has no call history; the door shows these instead.
 constexpr std::int16_t kTimesOn = 1;
 constexpr const char* kLastCallDate = "01-01-80";
 
 using S = SessionInfo;
-const std::array<DropLine, kLineCount> kLines = {{
+const std::array<DropLine, kDorInfoDef.lineCount> kLines = {{
     Both(&S::DropFileBbsName),  // written trimmed
     Both(&S::DorInfoSysopFirstName),
     Both(&S::DorInfoSysopLastName),
@@ -77,15 +92,16 @@ std::int16_t NodeOfPath(const std::string& path) {
 }
 
 void ReadLines(SessionInfo& session) {
-  session.DropFileKind = DropFileKind::DorInfoDef;
-  TextReader reader = OpenTextDropFile(session, kShortestFile, kTooShortWait, kLightRed);
+  session.DropFileKind = kDorInfoDef.kind;
+  TextReader reader = OpenTextDropFile(session, kDorInfoDef);
   ReadStoredDropLines(session, reader, kLines, 1, kBaudLine);
   const size_t blank = session.BaudLine.find(' ');
   if (blank != std::string::npos) session.ConnectSpeed = session.BaudLine.substr(0, blank);
   ApplyComPortRule(session);
-  ReadStoredDropLines(session, reader, kLines, kBaudLine + 1, kRequiredLines);
+  ReadStoredDropLines(session, reader, kLines, kBaudLine + 1, kDorInfoDef.requiredLines);
   session.CallerAnsi = TrimLeading(session.GraphicsText) == "0" ? 0 : -1;
-  ReadStoredDropLines(session, reader, kLines, kLineCount, kLineCount, true);
+  ReadStoredDropLines(session, reader, kLines, kDorInfoDef.lineCount, kDorInfoDef.lineCount,
+                      LinePresence::Optional);
   reader.Close();
 
   session.NodeNumber = NodeOfPath(session.DropFilePath);
@@ -97,21 +113,22 @@ void ReadLines(SessionInfo& session) {
   session.UserName = session.UserFirstName + " " + session.UserLastName;
 }
 
-}  // namespace
-
-void ReadDorInfoDef() { ReadAtLocation(kReaderLocation, ReadLines); }
+void ReadDorInfoDef() { ReadAtLocation(kDorInfoDef.location, ReadLines); }
 
 // Written whole to a new file renamed into place, as DOOR.SYS is: the BBS
 // finds its own file or the door's, never a torn one.
 void WriteDorInfoDef() {
   const SessionInfo& session = Session();
   std::vector<std::string> lines;
-  for (int n = 1; n <= kRequiredLines; ++n) lines.push_back(WrittenDropLine(session, kLines, n));
+  for (int n = 1; n <= kDorInfoDef.requiredLines; ++n) {
+    lines.push_back(WrittenDropLine(session, kLines, n));
+  }
   lines[0] = Trim(lines[0]);
   if (session.LocalMode == 1) lines[kPortLine - 1] = "COM0";
-  const std::string kept = WrittenDropLine(session, kLines, kLineCount);
+  const std::string kept = WrittenDropLine(session, kLines, kDorInfoDef.lineCount);
   if (!kept.empty()) lines.push_back(kept);
   ReplaceDropFile(session.DropFilePath, lines);
 }
 
+}  // namespace
 }  // namespace aph

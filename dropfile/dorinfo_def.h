@@ -1,9 +1,10 @@
 #pragma once
 
+#include "dropfile/drop_file_format.h"
+
 namespace aph {
 
 // DORINFOx.DEF, the 12-line text drop file whose name gives the node (x).
-void ReadDorInfoDef();
-void WriteDorInfoDef();
+extern const DropFileFormat kDorInfoDef;
 
 }  // namespace aph

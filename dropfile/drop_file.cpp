@@ -21,43 +21,28 @@
 namespace aph {
 namespace {
 
-// One row per format, tried in this order: the first whose text lies within
-// the last `window` characters of the path wins, and a shorter path is taken
-// whole. Only DORINFO has a window wider than its text: the node digit
+// Tried in this order: the first whose name lies within its window of the
+// path wins. Only DORINFO has a window wider than its name: the node digit
 // follows it.
-struct Format {
-  size_t window;
-  std::string_view text;
-  DropFileKind kind;
-  void (*read)();
-  void (*write)();
-};
-constexpr Format kFormats[] = {
-    {11, "PCBOARD.SYS", DropFileKind::PcBoardSys, ReadPcBoardSys, WritePcBoardSys},
-    {9, "USERS.SYS", DropFileKind::UsersSys, ReadUsersSys, WriteUsersSys},
-    {8, "DOOR.SYS", DropFileKind::DoorSys, ReadDoorSys, WriteDoorSys},
-    {10, "DOOR32.SYS", DropFileKind::Door32Sys, ReadDoor32Sys, WriteDoor32Sys},
-    {12, "CALLINFO.BBS", DropFileKind::CallInfoBbs, ReadCallInfoBbs, WriteCallInfoBbs},
-    {9, "CHAIN.TXT", DropFileKind::ChainTxt, ReadChainTxt, WriteChainTxt},
-    {12, "DORINFO", DropFileKind::DorInfoDef, ReadDorInfoDef, WriteDorInfoDef},
-    {11, "SFDOORS.DAT", DropFileKind::SfDoorsDat, ReadSfDoorsDat, WriteSfDoorsDat},
-    {12, "USERINFO.DAT", DropFileKind::UserInfoDat, ReadUserInfoDat, WriteUserInfoDat},
+constexpr const DropFileFormat* kFormats[] = {
+    &kPcBoardSys, &kUsersSys,   &kDoorSys,    &kDoor32Sys,   &kCallInfoBbs,
+    &kChainTxt,   &kDorInfoDef, &kSfDoorsDat, &kUserInfoDat,
 };
 
 std::string_view Tail(std::string_view path, size_t length) {
   return path.substr(path.size() - std::min(path.size(), length));
 }
 
-const Format* FormatForPath(std::string_view path) {
-  for (const Format& format : kFormats) {
-    if (Tail(path, format.window).find(format.text) != std::string_view::npos) return &format;
+const DropFileFormat* FormatForPath(std::string_view path) {
+  for (const DropFileFormat* format : kFormats) {
+    if (Tail(path, format->window).find(format->name) != std::string_view::npos) return format;
   }
   return nullptr;
 }
 
-const Format* FormatOfKind(DropFileKind kind) {
-  for (const Format& format : kFormats) {
-    if (format.kind == kind) return &format;
+const DropFileFormat* FormatOfKind(DropFileKind kind) {
+  for (const DropFileFormat* format : kFormats) {
+    if (format->kind == kind) return format;
   }
   return nullptr;
 }
@@ -98,7 +83,7 @@ void ShowLine(std::string_view text) {
 
 void ReadDropFileUnshown() {
   SessionInfo& session = Session();
-  const Format* format = FormatForPath(session.DropFilePath);
+  const DropFileFormat* format = FormatForPath(session.DropFilePath);
   if (!format) ConfigurationError();
   format->read();
   // Every reader's local marker ends up in ConnectSpeed; it alone decides.
@@ -114,9 +99,9 @@ void ReadDropFile() {
 }
 
 std::string DropFileChoice(std::string_view path) {
-  const Format* format = FormatForPath(path);
+  const DropFileFormat* format = FormatForPath(path);
   if (!format) return {};
-  const std::string text(format->text);
+  const std::string text(format->name);
   const std::string tail(Tail(path, format->window));
   const bool whole = path.size() <= format->window;
   const std::string where =
@@ -128,7 +113,7 @@ std::string DropFileChoice(std::string_view path) {
 
 void WriteDropFile() {
   SessionInfo& session = Session();
-  const Format* format = FormatOfKind(session.DropFileKind);
+  const DropFileFormat* format = FormatOfKind(session.DropFileKind);
   if (format) {
     format->write();
     return;

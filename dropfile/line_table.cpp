@@ -123,12 +123,11 @@ void ReadAtLocation(int location, void (*read)(SessionInfo&)) {
   AtLocation(location, session.DropFilePath, [&] { read(session); });
 }
 
-TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, double wait,
-                            int colour) {
+TextReader OpenTextDropFile(const SessionInfo& session, const DropFileFormat& format) {
   DosFile file(session.DropFilePath, OpenMode::Input);
-  if (file.Length() < shortest) {
+  if (file.Length() < format.shortest) {
     file.Close();
-    DropFileTooShort("Error reading " + session.DropFilePath, wait, colour);
+    DropFileTooShort("Error reading " + session.DropFilePath, format.wait, format.colour);
   }
   return TextReader(std::move(file));
 }
@@ -166,11 +165,11 @@ void StoreDropLines(SessionInfo& session, std::span<const DropLine> table,
 
 std::vector<std::string> ReadStoredDropLines(SessionInfo& session, TextReader& reader,
                                              std::span<const DropLine> table, int first, int last,
-                                             bool optional) {
+                                             LinePresence presence) {
   std::vector<std::string> lines;
   for (int number = first; number <= last; ++number) {
     std::string text;
-    if (!optional) {
+    if (presence == LinePresence::Required) {
       text = reader.ReadLine();
     } else if (!reader.NextLine(text)) {
       break;

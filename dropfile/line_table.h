@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/text_file.h"
+#include "dropfile/drop_file_format.h"
 #include "dropfile/session_info.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
@@ -80,11 +81,11 @@ void AtLocation(int location, const std::string& file, Step&& step) {
 // Runs `read` on Session() at the reader's `location`, naming the drop file.
 void ReadAtLocation(int location, void (*read)(SessionInfo&));
 
-// Opens the drop file DropFilePath names as text. Under `shortest` bytes it is
-// too short to be genuine: "Error reading " + path in `colour` (light grey on
-// black as it stands when -1), a wait of `wait` seconds, the program's end.
-TextReader OpenTextDropFile(const SessionInfo& session, std::int64_t shortest, double wait,
-                            int colour = -1);
+// Opens the drop file DropFilePath names as text. Under the format's
+// shortest size it is too short to be genuine: "Error reading " + path in
+// its colour (light grey on black as it stands when -1), its wait, the
+// program's end.
+TextReader OpenTextDropFile(const SessionInfo& session, const DropFileFormat& format);
 
 // BASIC's MID$: what there is of `length` characters from 1-based `start`.
 std::string Mid(const std::string& text, size_t start, size_t length);
@@ -107,18 +108,23 @@ std::vector<std::string> ReadDropLines(TextReader& reader, int count);
 void StoreDropLines(SessionInfo& session, std::span<const DropLine> table,
                     const std::vector<std::string>& lines, int firstLine = 1);
 
+// Whether a file that ends before a line fails or only stops the reading.
+enum class LinePresence { Required, Optional };
+
 // Reads lines `first` to `last` (numbered from 1) of `reader`, storing each by
 // `table` before the next is read, so that a value that does not fit fails
 // before a line missing further on. Failure 62 when the file ends first;
 // optional lines instead stop where it ends. The texts read, in order.
 std::vector<std::string> ReadStoredDropLines(SessionInfo& session, TextReader& reader,
                                              std::span<const DropLine> table, int first, int last,
-                                             bool optional = false);
+                                             LinePresence presence = LinePresence::Required);
 
 // For a format's own rules: the number on line `number` into `field`, by the
 // same rule as StoreDropLines.
-void StoreDropNumber(SessionInfo& session, std::int16_t& field, const std::string& text, int number);
-void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::string& text, int number);
+void StoreDropNumber(SessionInfo& session, std::int16_t& field, const std::string& text,
+                     int number);
+void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::string& text,
+                     int number);
 
 // What the writer puts on line `number` (from 1) by `table`, without its CR LF.
 std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine> table,

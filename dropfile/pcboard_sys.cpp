@@ -22,7 +22,41 @@
 namespace aph {
 namespace {
 
+void ReadPcBoardSys();
+void WritePcBoardSys();
+void ReadUsersSys();
+void WriteUsersSys();
+
 constexpr size_t kPcbSysSize = 128;
+
+}  // namespace
+
+constexpr DropFileFormat kPcBoardSys{
+    .name = "PCBOARD.SYS",
+    .window = 11,
+    .kind = DropFileKind::PcBoardSys,
+    .read = ReadPcBoardSys,
+    .write = WritePcBoardSys,
+    .location = 50,
+    .shortest = kPcbSysSize,
+    .wait = 2,
+};
+
+// A USERS.SYS short of its record is failure 62, not a refusal; the
+// PCBOARD.SYS beside it is refused as one of its own session is, for longer.
+constexpr DropFileFormat kUsersSys{
+    .name = "USERS.SYS",
+    .window = 9,
+    .kind = DropFileKind::UsersSys,
+    .read = ReadUsersSys,
+    .write = WriteUsersSys,
+    .location = 110,
+};
+
+namespace {
+
+// How long the refusal of the PCBOARD.SYS beside a USERS.SYS is shown.
+constexpr double kBesideTooShortWait = 4;
 constexpr size_t kUsersSysSize = 258;
 constexpr size_t kUsersFileRecordSize = 400;
 constexpr std::int64_t kCallerLogRecordSize = 64;
@@ -43,9 +77,8 @@ struct Locations {
   int dataFile;
   int usersFile;
 };
-constexpr Locations kPcBoardSysLocations{50, 60, 70};
+constexpr Locations kPcBoardSysLocations{kPcBoardSys.location, 60, 70};
 constexpr Locations kUsersSysLocations{80, 90, 100};
-constexpr int kUsersSysLocation = 110;
 
 std::int64_t AllowanceInKilobytes(SessionInfo& session) {
   session.DownloadLimitBytes /= 1024;
@@ -299,23 +332,23 @@ void AppendCallerLog(const SessionInfo& session) {
   log.Close();
 }
 
+enum class CallerLog { Append, Leave };
+
 // The caller logs off from the door: PCBoard finds a blanked record and the
 // caller log says so. No data file named a caller log: nothing to append to.
-void LogOff(SessionInfo& session, const std::string& path, bool appendCallerLog) {
+void LogOff(SessionInfo& session, const std::string& path, CallerLog callerLog) {
   std::string record(kPcbSysSize, ' ');
   WriteRecord(session, std::span(kPcbSysRecord).first(kLogOffFields), record, 0, path);
   WriteInPlace(path, record);
-  if (appendCallerLog && !session.CallerLogPath.empty()) AppendCallerLog(session);
+  if (callerLog == CallerLog::Append && !session.CallerLogPath.empty()) AppendCallerLog(session);
 }
-
-}  // namespace
 
 void ReadPcBoardSys() {
   SessionInfo& session = Session();
-  session.DropFileKind = DropFileKind::PcBoardSys;
+  session.DropFileKind = kPcBoardSys.kind;
   const std::string path = session.DropFilePath;
   AtLocation(kPcBoardSysLocations.pcboardSys, path, [&] {
-    ReadPcbSysRecord(session, path, kPcBoardSysReader, "Error reading " + path, 2);
+    ReadPcbSysRecord(session, path, kPcBoardSysReader, "Error reading " + path, kPcBoardSys.wait);
   });
   ReadBbsFiles(session, path, kPcBoardSysReader, kPcBoardSysLocations);
 }
@@ -323,7 +356,7 @@ void ReadPcBoardSys() {
 void WritePcBoardSys() {
   SessionInfo& session = Session();
   if (session.HangUpAtExit == 1) {
-    LogOff(session, session.DropFilePath, true);
+    LogOff(session, session.DropFilePath, CallerLog::Append);
   } else {
     WriteBackPcbSys(session, session.DropFilePath, kPcBoardSysReader);
   }
@@ -331,13 +364,14 @@ void WritePcBoardSys() {
 
 void ReadUsersSys() {
   SessionInfo& session = Session();
-  session.DropFileKind = DropFileKind::UsersSys;
+  session.DropFileKind = kUsersSys.kind;
   const std::string pcboardSys = PcBoardSysBeside(session.DropFilePath);
   AtLocation(kUsersSysLocations.pcboardSys, pcboardSys, [&] {
-    ReadPcbSysRecord(session, pcboardSys, kUsersSysReader, "Error reading PCBOARD.SYS", 4);
+    ReadPcbSysRecord(session, pcboardSys, kUsersSysReader, "Error reading PCBOARD.SYS",
+                     kBesideTooShortWait);
   });
   ReadBbsFiles(session, pcboardSys, kUsersSysReader, kUsersSysLocations);
-  AtLocation(kUsersSysLocation, session.DropFilePath, [&] { ReadUsersSysRecord(session); });
+  AtLocation(kUsersSys.location, session.DropFilePath, [&] { ReadUsersSysRecord(session); });
 }
 
 void WriteUsersSys() {
@@ -345,7 +379,7 @@ void WriteUsersSys() {
   const std::string pcboardSys = PcBoardSysBeside(session.DropFilePath);
   // Unlike a PCBOARD.SYS session, a local one leaves the caller log alone.
   if (session.HangUpAtExit == 1) {
-    LogOff(session, pcboardSys, session.LocalMode == 0);
+    LogOff(session, pcboardSys, session.LocalMode == 0 ? CallerLog::Append : CallerLog::Leave);
   } else {
     WriteBackPcbSys(session, pcboardSys, kUsersSysReader);
   }
@@ -355,4 +389,5 @@ void WriteUsersSys() {
   WriteInPlace(session.DropFilePath, record);
 }
 
+}  // namespace
 }  // namespace aph

@@ -17,9 +17,24 @@
 namespace aph {
 namespace {
 
-constexpr int kLineCount = 32;
-// The error trap reports failures of this reader at this location.
-constexpr int kReaderLocation = 120;
+void ReadSfDoorsDat();
+void WriteSfDoorsDat();
+
+}  // namespace
+
+constexpr DropFileFormat kSfDoorsDat{
+    .name = "SFDOORS.DAT",
+    .window = 11,
+    .kind = DropFileKind::SfDoorsDat,
+    .read = ReadSfDoorsDat,
+    .write = WriteSfDoorsDat,
+    .location = 120,
+    .requiredLines = 32,
+    .lineCount = 32,
+};
+
+namespace {
+
 constexpr int kSpeedLine = 5;
 constexpr int kErrorCorrectedLine = 21;
 // Carried as 16-bit numbers.
@@ -27,7 +42,7 @@ constexpr int kShortLines[] = {25, 26};
 
 // {} marks a line read and written by the rules below the table.
 using S = SessionInfo;
-const std::array<DropLine, kLineCount> kLines = {{
+const std::array<DropLine, kSfDoorsDat.lineCount> kLines = {{
     Both(&S::UserRecordNumber),
     Both(&S::UserName),       // trimmed
     Both(&S::UserPassword),   // trimmed
@@ -69,7 +84,7 @@ std::string LogonTimeText(std::int32_t seconds) {
 }
 
 void ReadLines(SessionInfo& session) {
-  session.DropFileKind = DropFileKind::SfDoorsDat;
+  session.DropFileKind = kSfDoorsDat.kind;
   // The minutes used count from the door's start; line 15 only names the
   // logon time.
   const ClockReading now = TheClock().Now();
@@ -77,9 +92,9 @@ void ReadLines(SessionInfo& session) {
   session.LastCallDate = ShortDateText(now);
   SetLogonTime(session, ShortTimeText(now));
   session.TimesOn = 1;
-  TextReader reader = OpenTextDropFile(session, 0, 0);
+  TextReader reader = OpenTextDropFile(session, kSfDoorsDat);
   const std::vector<std::string> lines =
-      ReadStoredDropLines(session, reader, kLines, 1, kLineCount);
+      ReadStoredDropLines(session, reader, kLines, 1, kSfDoorsDat.lineCount);
   reader.Close();
   session.UserName = Trim(session.UserName);
   session.UserPassword = Trim(session.UserPassword);
@@ -106,15 +121,14 @@ std::string WrittenLine(const SessionInfo& session, int number) {
   return WrittenDropLine(session, kLines, number);
 }
 
-}  // namespace
-
-void ReadSfDoorsDat() { ReadAtLocation(kReaderLocation, ReadLines); }
+void ReadSfDoorsDat() { ReadAtLocation(kSfDoorsDat.location, ReadLines); }
 
 void WriteSfDoorsDat() {
   const SessionInfo& session = Session();
   std::vector<std::string> lines;
-  for (int n = 1; n <= kLineCount; ++n) lines.push_back(WrittenLine(session, n));
+  for (int n = 1; n <= kSfDoorsDat.lineCount; ++n) lines.push_back(WrittenLine(session, n));
   ReplaceDropFile(session.DropFilePath, lines);
 }
 
+}  // namespace
 }  // namespace aph

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "dropfile/drop_file_format.h"
+
 namespace aph {
 
 // SFDOORS.DAT, Spitfire's 32-line text drop file.
-void ReadSfDoorsDat();
-void WriteSfDoorsDat();
+extern const DropFileFormat kSfDoorsDat;
 
 }  // namespace aph

@@ -14,9 +14,24 @@
 namespace aph {
 namespace {
 
-constexpr int kLineCount = 18;
-// The error trap reports failures of this reader at this location.
-constexpr int kReaderLocation = 75;
+void ReadUserInfoDat();
+void WriteUserInfoDat();
+
+}  // namespace
+
+constexpr DropFileFormat kUserInfoDat{
+    .name = "USERINFO.DAT",
+    .window = 12,
+    .kind = DropFileKind::UserInfoDat,
+    .read = ReadUserInfoDat,
+    .write = WriteUserInfoDat,
+    .location = 75,
+    .requiredLines = 18,
+    .lineCount = 18,
+};
+
+namespace {
+
 constexpr int kTimeLeftLine = 8;
 constexpr int kConferenceLine = 10;
 // Where DOOR.SYS writes the minutes left.
@@ -24,7 +39,7 @@ constexpr int kDoorSysTimeLeftLine = 19;
 
 // Nothing is written from this table: the values go back through DOOR.SYS.
 using S = SessionInfo;
-const std::array<DropLine, kLineCount> kLines = {{
+const std::array<DropLine, kUserInfoDat.lineCount> kLines = {{
     Both(&S::UserName),
     Both(&S::ConnectSpeed),
     {},
@@ -72,26 +87,25 @@ void KeepHeldForDoorSys(KeptLines& kept) {
 }
 
 void ReadLines(SessionInfo& session) {
-  session.DropFileKind = DropFileKind::UserInfoDat;
-  TextReader reader = OpenTextDropFile(session, 0, 0);
+  session.DropFileKind = kUserInfoDat.kind;
+  TextReader reader = OpenTextDropFile(session, kUserInfoDat);
   const std::vector<std::string> lines =
-      ReadStoredDropLines(session, reader, kLines, 1, kLineCount);
+      ReadStoredDropLines(session, reader, kLines, 1, kUserInfoDat.lineCount);
   reader.Close();
   session.ErrorCorrected = Trim(lines[4]) == "Y" ? 1 : 0;
   SetLogonTime(session, Trim(lines[5].substr(0, 5)));
   KeepHeldForDoorSys(session.KeptLines);
 }
 
-}  // namespace
-
 void ReadUserInfoDat() {
   // The DOOR.SYS beside it is read first, so its failures come first.
-  BesideUserInfo(ReadDoorSys);
-  ReadAtLocation(kReaderLocation, ReadLines);
+  BesideUserInfo(kDoorSys.read);
+  ReadAtLocation(kUserInfoDat.location, ReadLines);
 }
 
 // USERINFO.DAT itself is never rewritten; what it gave goes back through the
 // DOOR.SYS.
-void WriteUserInfoDat() { BesideUserInfo(WriteDoorSys); }
+void WriteUserInfoDat() { BesideUserInfo(kDoorSys.write); }
 
+}  // namespace
 }  // namespace aph
