@@ -11,8 +11,8 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
-#include "terminal/local_screen.h"
 #include "tests/dropfile/drop_file_fixture.h"
+#include "tests/dropfile/text_format.h"
 
 namespace aph::test {
 namespace {
@@ -60,63 +60,78 @@ std::vector<std::string> CallInfoLines() {
 }
 
 class CallInfoBbsTest : public DropFileTest {
+ public:
+  // What reading CallInfoLines() gives.
+  static void ExpectFixtureFields() {
+    const SessionInfo& s = Session();
+    ExpectFields({
+        {"UserName", s.UserName, "Jane Doe"},
+        {"ConnectSpeed", s.ConnectSpeed, "9600"},
+        {"LocalMode", N(s.LocalMode), "0"},
+        {"UserCity", s.UserCity, "Springfield, IL"},
+        {"SecurityLevel", N(s.SecurityLevel), "50"},
+        {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "45"},
+        {"MinutesLeft", N(s.MinutesLeft), "0"},
+        {"GraphicsText", s.GraphicsText, "COLOR"},
+        {"CallerAnsi", N(s.CallerAnsi), "-1"},
+        {"UserPassword", s.UserPassword, "SWORDFISH"},
+        {"UserRecordNumber", N(s.UserRecordNumber), "7"},
+        {"IsSysop", N(s.IsSysop), "0"},
+        {"MinutesUsed", N(s.MinutesUsed), "13"},
+        {"LogonTime", s.LogonTime, "14:22"},
+        {"LogonMinute", N(s.LogonMinute), "862"},
+        {"ConferencesJoined", s.ConferencesJoined, "A"},
+        {"FilesToday", N(s.FilesToday), "2"},
+        {"DailyDownloadLimitKB", N(s.DailyDownloadLimitKB), "2048"},
+        {"DailyDownloadKB", N(s.DailyDownloadKB), "350"},
+        {"HomePhone", s.HomePhone, "217-555-0142"},
+        {"LastCallDate", s.LastCallDate, "03-09-24"},
+        {"ExpertMode", s.ExpertMode, "NOVICE"},
+        {"DefaultProtocol", s.DefaultProtocol, "Z"},
+        {"LastScanDate", s.LastScanDate, "03/08/24"},
+        {"TimesOn", N(s.TimesOn), "117"},
+        {"PageLength", N(s.PageLength), "24"},
+        {"Uploads", N(s.Uploads), "12"},
+        {"Downloads", N(s.Downloads), "85"},
+        {"ComPortText", s.ComPortText, "COM2:"},
+        {"ComPortNumber", N(s.ComPortNumber), "2"},
+        {"BirthDate", s.BirthDate, "07/14/86"},
+        {"PortSpeed", s.PortSpeed, "38400"},
+        {"NodeNumber", N(s.NodeNumber), "4"},
+        {"ErrorCorrected", N(s.ErrorCorrected), "-1"},
+        {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
+        // Fields CALLINFO.BBS does not carry keep their start values.
+        {"UserFirstName", s.UserFirstName, ""},
+        {"BaudText", s.BaudText, ""},
+        {"TimeLimit", N(s.TimeLimit), "0"},
+    });
+  }
+
  protected:
   void Put(const std::vector<std::string>& lines) { PutDropFile("CALLINFO.BBS", lines); }
 
-  // The fixture's first `count` lines, with line `line` (from 1) replaced.
-  void PutWith(int line, const std::string& text, size_t count = 36) {
-    Put(LinesWith(CallInfoLines(), line, text, count));
-  }
+  // The fixture with line `line` (from 1) replaced.
+  void PutWith(int line, const std::string& text) { Put(LinesWith(CallInfoLines(), line, text)); }
 };
 
-TEST_F(CallInfoBbsTest, ReadsEveryLineIntoItsField) {
-  Put(CallInfoLines());
-  ReadDropFile();
-  const SessionInfo& s = Session();
-  ExpectFields({
-      {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
-       N(static_cast<int>(DropFileKind::CallInfoBbs))},
-      {"UserName", s.UserName, "Jane Doe"},
-      {"ConnectSpeed", s.ConnectSpeed, "9600"},
-      {"LocalMode", N(s.LocalMode), "0"},
-      {"UserCity", s.UserCity, "Springfield, IL"},
-      {"SecurityLevel", N(s.SecurityLevel), "50"},
-      {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "45"},
-      {"MinutesLeft", N(s.MinutesLeft), "0"},
-      {"GraphicsText", s.GraphicsText, "COLOR"},
-      {"CallerAnsi", N(s.CallerAnsi), "-1"},
-      {"UserPassword", s.UserPassword, "SWORDFISH"},
-      {"UserRecordNumber", N(s.UserRecordNumber), "7"},
-      {"IsSysop", N(s.IsSysop), "0"},
-      {"MinutesUsed", N(s.MinutesUsed), "13"},
-      {"LogonTime", s.LogonTime, "14:22"},
-      {"LogonMinute", N(s.LogonMinute), "862"},
-      {"ConferencesJoined", s.ConferencesJoined, "A"},
-      {"FilesToday", N(s.FilesToday), "2"},
-      {"DailyDownloadLimitKB", N(s.DailyDownloadLimitKB), "2048"},
-      {"DailyDownloadKB", N(s.DailyDownloadKB), "350"},
-      {"HomePhone", s.HomePhone, "217-555-0142"},
-      {"LastCallDate", s.LastCallDate, "03-09-24"},
-      {"ExpertMode", s.ExpertMode, "NOVICE"},
-      {"DefaultProtocol", s.DefaultProtocol, "Z"},
-      {"LastScanDate", s.LastScanDate, "03/08/24"},
-      {"TimesOn", N(s.TimesOn), "117"},
-      {"PageLength", N(s.PageLength), "24"},
-      {"Uploads", N(s.Uploads), "12"},
-      {"Downloads", N(s.Downloads), "85"},
-      {"ComPortText", s.ComPortText, "COM2:"},
-      {"ComPortNumber", N(s.ComPortNumber), "2"},
-      {"BirthDate", s.BirthDate, "07/14/86"},
-      {"PortSpeed", s.PortSpeed, "38400"},
-      {"NodeNumber", N(s.NodeNumber), "4"},
-      {"ErrorCorrected", N(s.ErrorCorrected), "-1"},
-      {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
-      // Fields CALLINFO.BBS does not carry keep their start values.
-      {"UserFirstName", s.UserFirstName, ""},
-      {"BaudText", s.BaudText, ""},
-      {"TimeLimit", N(s.TimeLimit), "0"},
-  });
-}
+INSTANTIATE_TEST_SUITE_P(CallInfoBbs, TextFormatTest,
+                         ::testing::Values(TextFormatCase{
+                             .format = &kCallInfoBbs,
+                             .path = "CALLINFO.BBS",
+                             .lines = CallInfoLines(),
+                             .expectRead = CallInfoBbsTest::ExpectFixtureFields,
+                             .kind = DropFileKind::CallInfoBbs,
+                             .location = 20,
+                             .requiredLines = 30,
+                             .shortest = 12,
+                             .wait = 3,
+                             .colour = 12,  // light red
+                             .wideNumbers = {{13, "99999999999"},
+                                             {13, "99999999999", 20},
+                                             {16, "-4294967296"},
+                                             {35, "4294967296"},
+                                             {9, std::string(30, '9')}},
+                         }));
 
 // Line 2's code, line 28's word and line 29's port each can make the caller
 // local; only ConnectSpeed decides in the end.
@@ -254,58 +269,6 @@ TEST_F(CallInfoBbsTest, WritesLinesTheFormatRewrites) {
     EXPECT_EQ(LineOf(WrittenBack(), c.written), c.expected)
         << "line " << c.line << " \"" << c.text << '"';
   }
-}
-
-TEST_F(CallInfoBbsTest, AFileEndingBeforeLine30IsInputPastEndNamingTheFile) {
-  PutWith(1, "Jane Doe", 29);
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 62);
-  EXPECT_EQ(failure.line, 20);
-  EXPECT_EQ(failure.detail, "CALLINFO.BBS");
-}
-
-TEST_F(CallInfoBbsTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
-  Session().DropFilePath = "CALLINFO.BBS";
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 53);
-  EXPECT_EQ(failure.line, 20);
-  EXPECT_EQ(Session().DropFileKind, DropFileKind::CallInfoBbs);
-}
-
-// The lines are taken one by one, so a bad number fails before a line that
-// is missing further on.
-TEST_F(CallInfoBbsTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
-  const struct {
-    int line;
-    std::string text;
-    size_t count;
-  } cases[] = {{13, "99999999999", 36},
-               {13, "99999999999", 20},
-               {16, "-4294967296", 36},
-               {35, "4294967296", 36},
-               {9, std::string(30, '9'), 36}};
-  for (const auto& c : cases) {
-    ResetSession();
-    PutWith(c.line, c.text, c.count);
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, 6) << "line " << c.line;
-    EXPECT_EQ(failure.line, 20) << "line " << c.line;
-    EXPECT_EQ(failure.detail, "CALLINFO.BBS line " + N(c.line) + ": \"" + c.text + "\"");
-  }
-}
-
-TEST_F(CallInfoBbsTest, UnderTwelveBytesItSaysSoInLightRedAndWaitsThreeSeconds) {
-  WriteFile("CALLINFO.BBS", "Jane Doe\r\n0\r");
-  Session().DropFilePath = "CALLINFO.BBS";
-  EXPECT_EQ(ReadFailure().number, 62);
-  EXPECT_EQ(SecondsWaited(), 0);
-
-  WriteFile("CALLINFO.BBS", "Jane Doe\r\n0");
-  EXPECT_THROW(ReadDropFile(), ProgramEnd);
-  EXPECT_EQ(ScreenText(2), "Error reading CALLINFO.BBS\n\n");
-  EXPECT_EQ(TheLocalScreen().Cell(1, 1).attribute, TextAttribute(12, 0));
-  EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
-  EXPECT_EQ(SecondsWaited(), 3);
 }
 
 // Both real files already have 36 lines, line 2 as a code (Wildcat!'s 0 is

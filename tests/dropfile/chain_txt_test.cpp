@@ -11,6 +11,7 @@
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
+#include "tests/dropfile/text_format.h"
 
 namespace aph::test {
 namespace {
@@ -52,6 +53,41 @@ std::vector<std::string> ChainLines() {
 }
 
 class ChainTxtTest : public DropFileTest {
+ public:
+  // What reading ChainLines() gives.
+  static void ExpectFixtureFields() {
+    const SessionInfo& s = Session();
+    ExpectFields({
+        {"UserRecordNumber", N(s.UserRecordNumber), "17"},
+        {"UserAlias", s.UserAlias, "JQD"},
+        {"UserName", s.UserName, "JOHN Q DOE"},
+        {"UserFirstName", s.UserFirstName, "JOHN"},
+        {"LastCallDate", s.LastCallDate, "01/31/94"},
+        {"PageLength", N(s.PageLength), "24"},
+        {"SecurityLevel", N(s.SecurityLevel), "110"},
+        {"IsSysop", N(s.IsSysop), "1"},
+        {"CallerAnsi", N(s.CallerAnsi), "-1"},
+        {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "59"},
+        {"ConnectSpeed", s.ConnectSpeed, "14400"},
+        {"LocalMode", N(s.LocalMode), "0"},
+        {"ComPortText", s.ComPortText, "2"},
+        {"ComPortNumber", N(s.ComPortNumber), "2"},
+        {"DropFileBbsName", s.DropFileBbsName, "THE BOARD"},
+        {"ChainSysopName", s.ChainSysopName, "SYSOP SAM"},
+        {"LogonSeconds", N(s.LogonSeconds), "51725"},
+        {"LogonTime", s.LogonTime, "14:22"},
+        {"LogonMinute", N(s.LogonMinute), "862"},
+        {"MinutesUsed", N(s.MinutesUsed), "13"},
+        {"UploadKB", N(s.UploadKB), "1024"},
+        {"Uploads", N(s.Uploads), "5"},
+        {"DownloadKB", N(s.DownloadKB), "70000"},
+        {"Downloads", N(s.Downloads), "-12"},
+        {"ParityText", s.ParityText, "8N1"},
+        {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
+        {"NodeNumber", N(s.NodeNumber), "1"},
+    });
+  }
+
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     PutDropFile("CHAIN.TXT", lines, end);
@@ -67,42 +103,20 @@ class ChainTxtTest : public DropFileTest {
   }
 };
 
-TEST_F(ChainTxtTest, ReadsEveryLineIntoItsField) {
-  Put(ChainLines());
-  ReadDropFile();
-  const SessionInfo& s = Session();
-  ExpectFields({
-      {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
-       N(static_cast<int>(DropFileKind::ChainTxt))},
-      {"UserRecordNumber", N(s.UserRecordNumber), "17"},
-      {"UserAlias", s.UserAlias, "JQD"},
-      {"UserName", s.UserName, "JOHN Q DOE"},
-      {"UserFirstName", s.UserFirstName, "JOHN"},
-      {"LastCallDate", s.LastCallDate, "01/31/94"},
-      {"PageLength", N(s.PageLength), "24"},
-      {"SecurityLevel", N(s.SecurityLevel), "110"},
-      {"IsSysop", N(s.IsSysop), "1"},
-      {"CallerAnsi", N(s.CallerAnsi), "-1"},
-      {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "59"},
-      {"ConnectSpeed", s.ConnectSpeed, "14400"},
-      {"LocalMode", N(s.LocalMode), "0"},
-      {"ComPortText", s.ComPortText, "2"},
-      {"ComPortNumber", N(s.ComPortNumber), "2"},
-      {"DropFileBbsName", s.DropFileBbsName, "THE BOARD"},
-      {"ChainSysopName", s.ChainSysopName, "SYSOP SAM"},
-      {"LogonSeconds", N(s.LogonSeconds), "51725"},
-      {"LogonTime", s.LogonTime, "14:22"},
-      {"LogonMinute", N(s.LogonMinute), "862"},
-      {"MinutesUsed", N(s.MinutesUsed), "13"},
-      {"UploadKB", N(s.UploadKB), "1024"},
-      {"Uploads", N(s.Uploads), "5"},
-      {"DownloadKB", N(s.DownloadKB), "70000"},
-      {"Downloads", N(s.Downloads), "-12"},
-      {"ParityText", s.ParityText, "8N1"},
-      {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
-      {"NodeNumber", N(s.NodeNumber), "1"},
-  });
-}
+INSTANTIATE_TEST_SUITE_P(ChainTxt, TextFormatTest,
+                         ::testing::Values(TextFormatCase{
+                             .format = &kChainTxt,
+                             .path = "CHAIN.TXT",
+                             .lines = ChainLines(),
+                             .expectRead = ChainTxtTest::ExpectFixtureFields,
+                             .kind = DropFileKind::ChainTxt,
+                             .location = 130,
+                             .requiredLines = 21,
+                             .wideNumbers = {{11, "99999999999"},
+                                             {16, "99999999999"},
+                                             {21, "99999999999"},
+                                             {25, "99999999999"}},
+                         }));
 
 TEST_F(ChainTxtTest, LineRules) {
   using Get = std::function<std::string()>;
@@ -225,8 +239,9 @@ TEST_F(ChainTxtTest, ATwentyOneLineFileIsWrittenBackWithThirty) {
   }
 }
 
-TEST_F(ChainTxtTest, AFileEndingEarlyIsInputPastEndAtTheReadersLocation) {
-  for (const size_t count : {20u, 22u, 29u}) {
+// One line past line 21 says the nine optional lines follow.
+TEST_F(ChainTxtTest, AFileThatGoesOnPastLine21MustHaveAllThirty) {
+  for (const size_t count : {22u, 29u}) {
     ResetSession();
     std::vector<std::string> lines = ChainLines();
     lines.resize(count);
@@ -235,31 +250,6 @@ TEST_F(ChainTxtTest, AFileEndingEarlyIsInputPastEndAtTheReadersLocation) {
     EXPECT_EQ(failure.number, 62) << count << " lines";
     EXPECT_EQ(failure.line, 130) << count << " lines";
     EXPECT_EQ(failure.detail, "CHAIN.TXT") << count << " lines";
-  }
-}
-
-TEST_F(ChainTxtTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
-  Session().DropFilePath = "CHAIN.TXT";
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 53);
-  EXPECT_EQ(failure.line, 130);
-  EXPECT_EQ(Session().DropFileKind, DropFileKind::ChainTxt);
-}
-
-TEST_F(ChainTxtTest, EmptyFileHasNoLengthCheck) {
-  Put({});
-  EXPECT_EQ(ReadFailure().number, 62);
-  EXPECT_EQ(SecondsWaited(), 0);
-}
-
-TEST_F(ChainTxtTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
-  for (const int line : {11, 16, 21, 25}) {
-    ResetSession();
-    PutWith(line, "99999999999");
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, 6) << "line " << line;
-    EXPECT_EQ(failure.line, 130) << "line " << line;
-    EXPECT_EQ(failure.detail, "CHAIN.TXT line " + N(line) + ": \"99999999999\"");
   }
 }
 

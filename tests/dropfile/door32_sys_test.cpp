@@ -11,6 +11,7 @@
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
+#include "tests/dropfile/text_format.h"
 
 namespace aph::test {
 namespace {
@@ -24,23 +25,11 @@ std::vector<std::string> Door32Lines() {
 }
 
 class Door32SysTest : public DropFileTest {
- protected:
-  void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-    PutDropFile("DOOR32.SYS", lines, end);
-  }
-
-  void PutWith(int line, const std::string& text) { Put(LinesWith(Door32Lines(), line, text)); }
-};
-
-TEST_F(Door32SysTest, ReadsEveryLineIntoItsFieldWhateverEndsTheLines) {
-  for (const std::string end : {"\r\n", "\n"}) {
-    ResetSession();
-    Put(Door32Lines(), end);
-    ReadDropFile();
+ public:
+  // What reading Door32Lines() gives.
+  static void ExpectFixtureFields() {
     const SessionInfo& s = Session();
     ExpectFields({
-        {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
-         N(static_cast<int>(DropFileKind::Door32Sys))},
         {"ComPortText", s.ComPortText, "7"},
         {"ConnectSpeed", s.ConnectSpeed, "38400"},
         {"DropFileBbsName", s.DropFileBbsName, "The Lighthouse BBS v3.19"},
@@ -65,7 +54,27 @@ TEST_F(Door32SysTest, ReadsEveryLineIntoItsFieldWhateverEndsTheLines) {
         {"LastCallDate", s.LastCallDate, "03-05-96"},
     });
   }
-}
+
+ protected:
+  void Put(const std::vector<std::string>& lines) { PutDropFile("DOOR32.SYS", lines); }
+
+  void PutWith(int line, const std::string& text) { Put(LinesWith(Door32Lines(), line, text)); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Door32Sys, TextFormatTest,
+                         ::testing::Values(TextFormatCase{
+                             .format = &kDoor32Sys,
+                             .path = "DOOR32.SYS",
+                             .lines = Door32Lines(),
+                             .expectRead = Door32SysTest::ExpectFixtureFields,
+                             .kind = DropFileKind::Door32Sys,
+                             .location = 140,
+                             .requiredLines = 11,
+                             .wideNumbers = {{5, "99999999999"},
+                                             {8, "99999999999"},
+                                             {9, "99999999999"},
+                                             {11, "99999999999"}},
+                         }));
 
 TEST_F(Door32SysTest, LineRules) {
   using Get = std::function<std::string()>;
@@ -157,31 +166,6 @@ TEST_F(Door32SysTest, AHandleThatIsNoDescriptorIsLeftForTheLineToRefuse) {
       EXPECT_EQ(Session().CallerDevice, "fd:" + handle);
     }
   }
-}
-
-TEST_F(Door32SysTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
-  for (const int line : {5, 8, 9, 11}) {
-    ResetSession();
-    PutWith(line, "99999999999");
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, 6) << "line " << line;
-    EXPECT_EQ(failure.line, 140) << "line " << line;
-    EXPECT_EQ(failure.detail, "DOOR32.SYS line " + N(line) + ": \"99999999999\"");
-  }
-}
-
-TEST_F(Door32SysTest, AFileEndingEarlyIsInputPastEndAtTheReadersLocation) {
-  for (const size_t count : {0u, 1u, 10u}) {
-    ResetSession();
-    std::vector<std::string> lines = Door32Lines();
-    lines.resize(count);
-    Put(lines);
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, 62) << count << " lines";
-    EXPECT_EQ(failure.line, 140) << count << " lines";
-    EXPECT_EQ(failure.detail, "DOOR32.SYS") << count << " lines";
-  }
-  EXPECT_EQ(SecondsWaited(), 0);
 }
 
 // The host reads nothing back: the file stays byte for byte, under the name

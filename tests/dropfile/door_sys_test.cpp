@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,24 +14,17 @@
 #include "platform/dos_file.h"
 #include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
+#include "tests/dropfile/text_format.h"
 
 namespace aph::test {
 namespace {
 
 class DoorSysTest : public DropFileTest {
- protected:
-  void Put(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-    PutDropFile("DOOR.SYS", lines, end);
-  }
-
-  // The fixture with one line (1-based) replaced.
-  void PutWith(int line, const std::string& text) { Put(LinesWith(DoorSysLines(), line, text)); }
-
+ public:
+  // What reading DoorSysLines() gives.
   static void ExpectFixtureFields() {
     const SessionInfo& s = Session();
     ExpectFields({
-        {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
-         N(static_cast<int>(DropFileKind::DoorSys))},
         {"ComPortText", s.ComPortText, "COM2:"},
         {"ComPortNumber", N(s.ComPortNumber), "2"},
         {"BaudText", s.BaudText, "14400"},
@@ -99,33 +91,30 @@ class DoorSysTest : public DropFileTest {
         {"TimeLimit", N(s.TimeLimit), "0"},
     });
   }
+
+ protected:
+  void Put(const std::vector<std::string>& lines) { PutDropFile("DOOR.SYS", lines); }
+
+  // The fixture with one line (1-based) replaced.
+  void PutWith(int line, const std::string& text) { Put(LinesWith(DoorSysLines(), line, text)); }
 };
 
-TEST_F(DoorSysTest, ReadsEveryLineIntoItsField) {
-  ASSERT_EQ(DoorSysLines().size(), 52u);
-  Put(DoorSysLines());
-  ReadDropFile();
-  ExpectFixtureFields();
-}
-
-// Linux BBS hosts and editors write other line ends; the lines are the same.
-TEST_F(DoorSysTest, ReadsTheSameWithLfOrCrLineEnds) {
-  for (const char* end : {"\n", "\r"}) {
-    ResetSession();
-    Put(DoorSysLines(), end);
-    ReadDropFile();
-    ExpectFixtureFields();
-  }
-}
-
-TEST_F(DoorSysTest, LastLineWithoutLineEndStillCounts) {
-  std::string bytes = Joined(DoorSysLines(), "\r\n");
-  bytes.resize(bytes.size() - 2);
-  WriteFile("DOOR.SYS", bytes);
-  Session().DropFilePath = "DOOR.SYS";
-  ReadDropFile();
-  EXPECT_EQ(Session().MessagesLeft, 9);
-}
+INSTANTIATE_TEST_SUITE_P(DoorSys, TextFormatTest,
+                         ::testing::Values(TextFormatCase{
+                             .format = &kDoorSys,
+                             .path = "DOOR.SYS",
+                             .lines = DoorSysLines(),
+                             .expectRead = DoorSysTest::ExpectFixtureFields,
+                             .kind = DropFileKind::DoorSys,
+                             .location = 30,
+                             .requiredLines = 52,
+                             .shortest = 12,
+                             .wait = 3,
+                             .wideNumbers = {{4, "4294967296"},
+                                             {16, "-99999999999"},
+                                             {3, "5000000000"},
+                                             {49, std::string(30, '9')}},
+                         }));
 
 TEST_F(DoorSysTest, WritesBackTheSessionAsItStandsAtTheEnd) {
   std::vector<std::string> lines = DoorSysLines();
@@ -232,25 +221,6 @@ TEST_F(DoorSysTest, LocalModeFollowsConnectSpeedWhateverItWasBefore) {
   EXPECT_EQ(Session().LocalMode, 0);
 }
 
-// No BBS stores a number wider than 32 bits: such a line is garbage.
-TEST_F(DoorSysTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
-  const struct {
-    int line;
-    std::string text;
-  } cases[] = {
-      {4, "4294967296"}, {16, "-99999999999"}, {3, "5000000000"}, {49, std::string(30, '9')}};
-  for (const auto& c : cases) {
-    ResetSession();
-    PutWith(c.line, c.text);
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, 6) << "line " << c.line;
-    EXPECT_EQ(failure.line, 30) << "line " << c.line;
-    EXPECT_NE(failure.detail.find("DOOR.SYS line " + std::to_string(c.line) + ": \""),
-              std::string::npos)
-        << failure.detail;
-  }
-}
-
 // BBS programs write "no limit" as one past a 16-bit field (32768) or as the
 // top of a 32-bit count: the field holds its limit, and the text goes back as
 // it came unless the session changed the value.
@@ -279,62 +249,6 @@ TEST_F(DoorSysTest, AStockValueBeyondItsFieldIsHeldAtTheLimitAndWrittenBackAsItC
   for (const auto& [line, text] : std::vector<std::pair<int, std::string>>{
            {46, "32768"}, {3, "70000"}, {29, "-40000"}, {52, "65535"}, {15, "60"}, {19, "45"}}) {
     EXPECT_EQ(LineOf(written, line), text) << "line " << line;
-  }
-}
-
-TEST_F(DoorSysTest, AFileEndingBeforeLine52IsInputPastEnd) {
-  std::vector<std::string> lines = DoorSysLines();
-  lines.pop_back();
-  Put(lines);
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 62);
-  EXPECT_EQ(failure.line, 30);
-}
-
-TEST_F(DoorSysTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
-  Session().DropFilePath = "DOOR.SYS";
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 53);
-  EXPECT_EQ(failure.line, 30);
-  EXPECT_EQ(Session().DropFileKind, DropFileKind::DoorSys);
-}
-
-TEST_F(DoorSysTest, TwelveBytesPassTheLengthCheckElevenDoNot) {
-  WriteFile("DOOR.SYS", "COM1:\r\n2400\r");
-  Session().DropFilePath = "DOOR.SYS";
-  EXPECT_EQ(ReadFailure().number, 62);
-  EXPECT_EQ(SecondsWaited(), 0);
-
-  WriteFile("DOOR.SYS", "COM1:\r\n2400");
-  EXPECT_THROW(ReadDropFile(), ProgramEnd);
-  EXPECT_EQ(ScreenText(2), "Error reading DOOR.SYS\n\n");
-  EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
-  EXPECT_EQ(SecondsWaited(), 3);
-}
-
-TEST_F(DoorSysTest, AKeyPressEndsTheTooShortWaitEarly) {
-  WriteFile("DOOR.SYS", "");
-  Session().DropFilePath = "DOOR.SYS";
-  TheKeyboard().Buffer().push_back(LocalKey{' ', 57, 0});
-  EXPECT_THROW(ReadDropFile(), ProgramEnd);
-  EXPECT_EQ(SecondsWaited(), 0);
-  EXPECT_TRUE(TheKeyboard().Buffer().empty());
-}
-
-TEST_F(DoorSysTest, GarbageEndsInAFailureOrTheTooShortPathNeverACrash) {
-  std::mt19937 random(1994);
-  for (size_t size : {0u, 5u, 11u, 12u, 100u, 4096u, 65536u}) {
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) byte = static_cast<char>(random());
-    WriteFile("DOOR.SYS", bytes);
-    ResetSession();
-    Session().DropFilePath = "DOOR.SYS";
-    try {
-      ReadDropFile();
-    } catch (const Failure&) {
-    } catch (const ProgramEnd&) {
-      EXPECT_LT(size, 12u);
-    }
   }
 }
 

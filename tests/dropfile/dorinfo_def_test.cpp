@@ -12,8 +12,8 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
-#include "terminal/local_screen.h"
 #include "tests/dropfile/drop_file_fixture.h"
+#include "tests/dropfile/text_format.h"
 
 namespace aph::test {
 namespace {
@@ -39,6 +39,46 @@ std::vector<std::string> DorInfoLines() {
 }
 
 class DorInfoDefTest : public DropFileTest {
+ public:
+  // What reading DorInfoLines() as DORINFO3.DEF gives, and what the door
+  // sets that the file lacks.
+  static void ExpectFixtureFields() {
+    const SessionInfo& s = Session();
+    ExpectFields({
+        {"DropFileBbsName", s.DropFileBbsName, "  The Lighthouse BBS  "},
+        {"DorInfoSysopFirstName", s.DorInfoSysopFirstName, "Mark"},
+        {"DorInfoSysopLastName", s.DorInfoSysopLastName, "Hansen"},
+        {"ComPortText", s.ComPortText, "COM2"},
+        {"ComPortNumber", N(s.ComPortNumber), "2"},
+        {"LocalMode", N(s.LocalMode), "0"},
+        {"IsSysop", N(s.IsSysop), "0"},
+        {"BaudLine", s.BaudLine, "38400 BAUD,N,8,1"},
+        {"ConnectSpeed", s.ConnectSpeed, "38400"},
+        {"NetworkText", s.NetworkText, "0"},
+        {"UserFirstName", s.UserFirstName, "Jane"},
+        {"UserLastName", s.UserLastName, "Doe"},
+        {"UserCity", s.UserCity, "Springfield, IL"},
+        {"GraphicsText", s.GraphicsText, "1"},
+        {"CallerAnsi", N(s.CallerAnsi), "-1"},
+        {"SecurityLevel", N(s.SecurityLevel), "50"},
+        {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "45"},
+        {"MinutesLeft", N(s.MinutesLeft), "0"},
+        // Not in the file: from its name, the clock and fixed values.
+        {"UserName", s.UserName, "Jane Doe"},
+        {"NodeNumber", N(s.NodeNumber), "3"},
+        {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
+        {"PortSpeed", s.PortSpeed, "38400"},
+        {"LogonTime", s.LogonTime, "21:07"},  // the fake clock's 21:07:09
+        {"LogonMinute", N(s.LogonMinute), "1267"},
+        {"TimesOn", N(s.TimesOn), "1"},
+        {"LastCallDate", s.LastCallDate, "01-01-80"},
+        // Fields DORINFOx.DEF does not carry keep their start values.
+        {"BaudText", s.BaudText, ""},
+        {"RecordLocking", N(s.RecordLocking), "0"},
+        {"ErrorCorrected", N(s.ErrorCorrected), "0"},
+    });
+  }
+
  protected:
   void Put(const std::vector<std::string>& lines, const std::string& name = "DORINFO3.DEF") {
     PutDropFile(name, lines);
@@ -50,46 +90,21 @@ class DorInfoDefTest : public DropFileTest {
   }
 };
 
-TEST_F(DorInfoDefTest, ReadsEveryLineAndSetsWhatTheFileLacks) {
-  Put(DorInfoLines());
-  ReadDropFile();
-  const SessionInfo& s = Session();
-  ExpectFields({
-      {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
-       N(static_cast<int>(DropFileKind::DorInfoDef))},
-      {"DropFileBbsName", s.DropFileBbsName, "  The Lighthouse BBS  "},
-      {"DorInfoSysopFirstName", s.DorInfoSysopFirstName, "Mark"},
-      {"DorInfoSysopLastName", s.DorInfoSysopLastName, "Hansen"},
-      {"ComPortText", s.ComPortText, "COM2"},
-      {"ComPortNumber", N(s.ComPortNumber), "2"},
-      {"LocalMode", N(s.LocalMode), "0"},
-      {"IsSysop", N(s.IsSysop), "0"},
-      {"BaudLine", s.BaudLine, "38400 BAUD,N,8,1"},
-      {"ConnectSpeed", s.ConnectSpeed, "38400"},
-      {"NetworkText", s.NetworkText, "0"},
-      {"UserFirstName", s.UserFirstName, "Jane"},
-      {"UserLastName", s.UserLastName, "Doe"},
-      {"UserCity", s.UserCity, "Springfield, IL"},
-      {"GraphicsText", s.GraphicsText, "1"},
-      {"CallerAnsi", N(s.CallerAnsi), "-1"},
-      {"SecurityLevel", N(s.SecurityLevel), "50"},
-      {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "45"},
-      {"MinutesLeft", N(s.MinutesLeft), "0"},
-      // Not in the file: from its name, the clock and fixed values.
-      {"UserName", s.UserName, "Jane Doe"},
-      {"NodeNumber", N(s.NodeNumber), "3"},
-      {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
-      {"PortSpeed", s.PortSpeed, "38400"},
-      {"LogonTime", s.LogonTime, "21:07"},  // the fake clock's 21:07:09
-      {"LogonMinute", N(s.LogonMinute), "1267"},
-      {"TimesOn", N(s.TimesOn), "1"},
-      {"LastCallDate", s.LastCallDate, "01-01-80"},
-      // Fields DORINFOx.DEF does not carry keep their start values.
-      {"BaudText", s.BaudText, ""},
-      {"RecordLocking", N(s.RecordLocking), "0"},
-      {"ErrorCorrected", N(s.ErrorCorrected), "0"},
-  });
-}
+INSTANTIATE_TEST_SUITE_P(
+    DorInfoDef, TextFormatTest,
+    ::testing::Values(TextFormatCase{
+        .format = &kDorInfoDef,
+        .path = "DORINFO3.DEF",
+        .lines = DorInfoLines(),
+        .expectRead = DorInfoDefTest::ExpectFixtureFields,
+        .kind = DropFileKind::DorInfoDef,
+        .location = 40,
+        .requiredLines = 12,
+        .shortest = 12,
+        .wait = 3,
+        .colour = 12,  // light red
+        .wideNumbers = {{11, "4294967296"}, {11, "4294967296", 11}, {12, "-99999999999", 12}},
+    }));
 
 TEST_F(DorInfoDefTest, TheNodeIsTheEighthOfThePathsLastTwelveCharacters) {
   std::filesystem::create_directory("RA");
@@ -202,54 +217,6 @@ TEST_F(DorInfoDefTest, WritesLineFourAndTheThirteenthAsTheSessionHasThem) {
     EXPECT_EQ(lines, c.written) << "line " << c.line << " \"" << c.text << '"';
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), c.written.size() == 3 ? 13 : 12);
   }
-}
-
-TEST_F(DorInfoDefTest, AFileEndingBeforeLine12IsInputPastEndNamingTheFile) {
-  PutWith(1, "The Lighthouse BBS", 11);
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 62);
-  EXPECT_EQ(failure.line, 40);
-  EXPECT_EQ(failure.detail, "DORINFO3.DEF");
-}
-
-TEST_F(DorInfoDefTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
-  Session().DropFilePath = "DORINFO1.DEF";
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 53);
-  EXPECT_EQ(failure.line, 40);
-  EXPECT_EQ(Session().DropFileKind, DropFileKind::DorInfoDef);
-}
-
-// The lines are taken one by one, so a bad number fails before a line that
-// is missing further on.
-TEST_F(DorInfoDefTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
-  const struct {
-    int line;
-    std::string text;
-    size_t count;
-  } cases[] = {{11, "4294967296", 13}, {11, "4294967296", 11}, {12, "-99999999999", 12}};
-  for (const auto& c : cases) {
-    ResetSession();
-    PutWith(c.line, c.text, c.count);
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, 6) << "line " << c.line;
-    EXPECT_EQ(failure.line, 40) << "line " << c.line;
-    EXPECT_EQ(failure.detail, "DORINFO3.DEF line " + N(c.line) + ": \"" + c.text + "\"");
-  }
-}
-
-TEST_F(DorInfoDefTest, UnderTwelveBytesItSaysSoInLightRedAndWaitsThreeSeconds) {
-  WriteFile("DORINFO1.DEF", "BBS\r\nA\r\nB\r\nC");
-  Session().DropFilePath = "DORINFO1.DEF";
-  EXPECT_EQ(ReadFailure().number, 62);
-  EXPECT_EQ(SecondsWaited(), 0);
-
-  WriteFile("DORINFO1.DEF", "BBS\r\nA\r\nB\r\n");
-  EXPECT_THROW(ReadDropFile(), ProgramEnd);
-  EXPECT_EQ(ScreenText(2), "Error reading DORINFO1.DEF\n\n");
-  EXPECT_EQ(TheLocalScreen().Cell(1, 1).attribute, TextAttribute(12, 0));
-  EXPECT_EQ(TheLocalScreen().BeepCount(), 1);
-  EXPECT_EQ(SecondsWaited(), 3);
 }
 
 // The real files come back byte for byte except lines 11 and 12, which this

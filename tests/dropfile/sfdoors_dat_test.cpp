@@ -12,6 +12,7 @@
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
+#include "tests/dropfile/text_format.h"
 
 namespace aph::test {
 namespace {
@@ -55,50 +56,63 @@ std::vector<std::string> SfDoorsLines() {
 }
 
 class SfDoorsDatTest : public DropFileTest {
+ public:
+  // What reading SfDoorsLines() gives.
+  static void ExpectFixtureFields() {
+    const SessionInfo& s = Session();
+    ExpectFields({
+        {"UserRecordNumber", N(s.UserRecordNumber), "17"},
+        {"UserName", s.UserName, "JOHN Q DOE"},
+        {"UserPassword", s.UserPassword, "HUSH"},
+        {"UserFirstName", s.UserFirstName, "JOHN"},
+        {"ConnectSpeed", s.ConnectSpeed, "14400"},
+        {"LocalMode", N(s.LocalMode), "0"},
+        {"ComPortText", s.ComPortText, "2"},
+        {"ComPortNumber", N(s.ComPortNumber), "2"},
+        {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "59"},
+        {"AnsiDetected", N(s.AnsiDetected), "-1"},
+        {"CallerAnsi", N(s.CallerAnsi), "-1"},
+        {"SecurityLevel", N(s.SecurityLevel), "110"},
+        {"Uploads", N(s.Uploads), "5"},
+        {"Downloads", N(s.Downloads), "12"},
+        {"TimeLimit", N(s.TimeLimit), "60"},
+        {"LogonSeconds", N(s.LogonSeconds), "45296"},
+        {"LogonTime", s.LogonTime, "12:34"},
+        // The minutes used count from the door's start (the clock: 21:07:09).
+        {"LogonMinute", N(s.LogonMinute), "1267"},
+        {"ErrorCorrected", N(s.ErrorCorrected), "1"},
+        {"NodeNumber", N(s.NodeNumber), "3"},
+        {"DailyDownloadKB", N(s.DailyDownloadKB), "350"},
+        {"UploadKB", N(s.UploadKB), "1024"},
+        {"DownloadKB", N(s.DownloadKB), "70000"},
+        {"HomePhone", s.HomePhone, "217-555-1212"},
+        {"UserCity", s.UserCity, " SPRINGFIELD, IL "},
+        {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
+        {"LastCallDate", s.LastCallDate, "03-05-96"},
+        {"TimesOn", N(s.TimesOn), "1"},
+    });
+  }
+
  protected:
   void Put(const std::vector<std::string>& lines) { PutDropFile("SFDOORS.DAT", lines); }
 
   void PutWith(int line, const std::string& text) { Put(LinesWith(SfDoorsLines(), line, text)); }
 };
 
-TEST_F(SfDoorsDatTest, ReadsEveryLineIntoItsField) {
-  Put(SfDoorsLines());
-  ReadDropFile();
-  const SessionInfo& s = Session();
-  ExpectFields({
-      {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
-       N(static_cast<int>(DropFileKind::SfDoorsDat))},
-      {"UserRecordNumber", N(s.UserRecordNumber), "17"},
-      {"UserName", s.UserName, "JOHN Q DOE"},
-      {"UserPassword", s.UserPassword, "HUSH"},
-      {"UserFirstName", s.UserFirstName, "JOHN"},
-      {"ConnectSpeed", s.ConnectSpeed, "14400"},
-      {"LocalMode", N(s.LocalMode), "0"},
-      {"ComPortText", s.ComPortText, "2"},
-      {"ComPortNumber", N(s.ComPortNumber), "2"},
-      {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "59"},
-      {"AnsiDetected", N(s.AnsiDetected), "-1"},
-      {"CallerAnsi", N(s.CallerAnsi), "-1"},
-      {"SecurityLevel", N(s.SecurityLevel), "110"},
-      {"Uploads", N(s.Uploads), "5"},
-      {"Downloads", N(s.Downloads), "12"},
-      {"TimeLimit", N(s.TimeLimit), "60"},
-      {"LogonSeconds", N(s.LogonSeconds), "45296"},
-      {"LogonTime", s.LogonTime, "12:34"},
-      // The minutes used count from the door's start (the clock: 21:07:09).
-      {"LogonMinute", N(s.LogonMinute), "1267"},
-      {"ErrorCorrected", N(s.ErrorCorrected), "1"},
-      {"NodeNumber", N(s.NodeNumber), "3"},
-      {"DailyDownloadKB", N(s.DailyDownloadKB), "350"},
-      {"UploadKB", N(s.UploadKB), "1024"},
-      {"DownloadKB", N(s.DownloadKB), "70000"},
-      {"HomePhone", s.HomePhone, "217-555-1212"},
-      {"UserCity", s.UserCity, " SPRINGFIELD, IL "},
-      {"LocalDisplayOn", N(s.LocalDisplayOn), "-1"},
-      {"LastCallDate", s.LastCallDate, "03-05-96"},
-      {"TimesOn", N(s.TimesOn), "1"},
-  });
-}
+INSTANTIATE_TEST_SUITE_P(SfDoorsDat, TextFormatTest,
+                         ::testing::Values(TextFormatCase{
+                             .format = &kSfDoorsDat,
+                             .path = "SFDOORS.DAT",
+                             .lines = SfDoorsLines(),
+                             .expectRead = SfDoorsDatTest::ExpectFixtureFields,
+                             .kind = DropFileKind::SfDoorsDat,
+                             .location = 120,
+                             .requiredLines = 32,
+                             .wideNumbers = {{7, "99999999999"},
+                                             {8, "99999999999"},
+                                             {15, "99999999999"},
+                                             {25, "99999999999"}},
+                         }));
 
 TEST_F(SfDoorsDatTest, LineRules) {
   using Get = std::function<std::string()>;
@@ -195,41 +209,17 @@ TEST_F(SfDoorsDatTest, WritesTheSessionAsItStandsAtTheEnd) {
   EXPECT_EQ(ReadFile("SFDOORS.DAT"), Joined(expected, "\r\n"));
 }
 
-TEST_F(SfDoorsDatTest, AFileEndingBeforeLine32IsInputPastEndAtTheReadersLocation) {
-  std::vector<std::string> lines = SfDoorsLines();
-  lines.pop_back();
-  Put(lines);
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 62);
-  EXPECT_EQ(failure.line, 120);
-  EXPECT_EQ(failure.detail, "SFDOORS.DAT");
-}
-
 // The fields the clock and fixed values give are set before the file is
 // opened, so a missing file leaves them set.
-TEST_F(SfDoorsDatTest, AMissingFileIsFileNotFoundWithTheFixedFieldsAlreadySet) {
+TEST_F(SfDoorsDatTest, AMissingFileLeavesTheFixedFieldsAlreadySet) {
   Session().DropFilePath = "SFDOORS.DAT";
-  const Failure failure = ReadFailure();
-  EXPECT_EQ(failure.number, 53);
-  EXPECT_EQ(failure.line, 120);
+  EXPECT_EQ(ReadFailure().number, 53);
   const SessionInfo& s = Session();
-  EXPECT_EQ(s.DropFileKind, DropFileKind::SfDoorsDat);
   EXPECT_EQ(s.LocalDisplayOn, -1);
   EXPECT_EQ(s.LastCallDate, "03-05-96");
   EXPECT_EQ(s.LogonTime, "21:07");
   EXPECT_EQ(s.LogonMinute, 1267);
   EXPECT_EQ(s.TimesOn, 1);
-}
-
-TEST_F(SfDoorsDatTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
-  for (const int line : {7, 8, 15, 25}) {
-    ResetSession();
-    PutWith(line, "99999999999");
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, 6) << "line " << line;
-    EXPECT_EQ(failure.line, 120) << "line " << line;
-    EXPECT_EQ(failure.detail, "SFDOORS.DAT line " + N(line) + ": \"99999999999\"");
-  }
 }
 
 // Synchronet writes 4294967295 on line 25 in its stock set-up; both real

@@ -12,6 +12,7 @@
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
+#include "tests/dropfile/text_format.h"
 
 namespace aph::test {
 namespace {
@@ -41,6 +42,32 @@ std::vector<std::string> UserInfoLines() {
 }
 
 class UserInfoDatTest : public DropFileTest {
+ public:
+  // What reading UserInfoLines() beside DoorSysLines() gives: its values
+  // replace those of the DOOR.SYS.
+  static void ExpectFixtureFields() {
+    const SessionInfo& s = Session();
+    ExpectFields({
+        {"DropFilePath", s.DropFilePath, "USERINFO.DAT"},
+        {"UserName", s.UserName, " Jane Doe "},
+        {"ConnectSpeed", s.ConnectSpeed, "2400"},
+        {"AnsiNgText", s.AnsiNgText, "Y"},
+        {"ErrorCorrected", N(s.ErrorCorrected), "1"},
+        {"LogonTime", s.LogonTime, "09:05"},
+        {"LogonMinute", N(s.LogonMinute), "545"},
+        {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "45"},
+        {"LastConference", N(s.LastConference), "4"},
+        {"UserAlias", s.UserAlias, "JaneD"},
+        // The rest is DOOR.SYS's.
+        {"BaudText", s.BaudText, "14400"},
+        {"ComPortNumber", N(s.ComPortNumber), "2"},
+        {"NodeNumber", N(s.NodeNumber), "3"},
+        {"SecurityLevel", N(s.SecurityLevel), "110"},
+        {"UserCity", s.UserCity, "SPRINGFIELD, IL"},
+        {"LastCallDate", s.LastCallDate, "01-31-94"},
+    });
+  }
+
  protected:
   void Put(const std::vector<std::string>& userInfo,
            const std::vector<std::string>& doorSys = DoorSysLines()) {
@@ -52,32 +79,18 @@ class UserInfoDatTest : public DropFileTest {
   void PutWith(int line, const std::string& text) { Put(LinesWith(UserInfoLines(), line, text)); }
 };
 
-TEST_F(UserInfoDatTest, ItsValuesReplaceThoseOfTheDoorSysBesideIt) {
-  Put(UserInfoLines());
-  ReadDropFile();
-  const SessionInfo& s = Session();
-  ExpectFields({
-      {"DropFileKind", N(static_cast<int>(s.DropFileKind)),
-       N(static_cast<int>(DropFileKind::UserInfoDat))},
-      {"DropFilePath", s.DropFilePath, "USERINFO.DAT"},
-      {"UserName", s.UserName, " Jane Doe "},
-      {"ConnectSpeed", s.ConnectSpeed, "2400"},
-      {"AnsiNgText", s.AnsiNgText, "Y"},
-      {"ErrorCorrected", N(s.ErrorCorrected), "1"},
-      {"LogonTime", s.LogonTime, "09:05"},
-      {"LogonMinute", N(s.LogonMinute), "545"},
-      {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "45"},
-      {"LastConference", N(s.LastConference), "4"},
-      {"UserAlias", s.UserAlias, "JaneD"},
-      // The rest is DOOR.SYS's.
-      {"BaudText", s.BaudText, "14400"},
-      {"ComPortNumber", N(s.ComPortNumber), "2"},
-      {"NodeNumber", N(s.NodeNumber), "3"},
-      {"SecurityLevel", N(s.SecurityLevel), "110"},
-      {"UserCity", s.UserCity, "SPRINGFIELD, IL"},
-      {"LastCallDate", s.LastCallDate, "01-31-94"},
-  });
-}
+INSTANTIATE_TEST_SUITE_P(UserInfoDat, TextFormatTest,
+                         ::testing::Values(TextFormatCase{
+                             .format = &kUserInfoDat,
+                             .path = "USERINFO.DAT",
+                             .lines = UserInfoLines(),
+                             .expectRead = UserInfoDatTest::ExpectFixtureFields,
+                             .kind = DropFileKind::UserInfoDat,
+                             .location = 75,
+                             .requiredLines = 18,
+                             .wideNumbers = {{8, "99999999999"}, {10, "-99999999999"}},
+                             .doorSysBeside = DoorSysLines(),
+                         }));
 
 TEST_F(UserInfoDatTest, LineRules) {
   using Get = std::function<std::string()>;
@@ -169,37 +182,14 @@ TEST_F(UserInfoDatTest, AHeldTimeLeftGoesBackOnTheDoorSysTimeLine) {
   }
 }
 
-TEST_F(UserInfoDatTest, FailuresNameTheFileThatFailed) {
-  const struct {
-    const char* what;
-    bool doorSys;
-    int userInfoLines;  // -1: no file
-    int number;
-    int line;
-    std::string detail;
-  } cases[] = {
-      {"no USERINFO.DAT", true, -1, 53, 75, "USERINFO.DAT"},
-      {"17 lines", true, 17, 62, 75, "USERINFO.DAT"},
-      {"no DOOR.SYS", false, 18, 53, 30, "DOOR.SYS"},
-  };
-  for (const auto& c : cases) {
-    ResetSession();
-    std::filesystem::remove("DOOR.SYS");
-    std::filesystem::remove("USERINFO.DAT");
-    std::vector<std::string> lines = UserInfoLines();
-    Put(lines);
-    if (!c.doorSys) std::filesystem::remove("DOOR.SYS");
-    if (c.userInfoLines < 0) {
-      std::filesystem::remove("USERINFO.DAT");
-    } else {
-      lines.resize(static_cast<size_t>(c.userInfoLines));
-      WriteFile("USERINFO.DAT", Joined(lines, "\r\n"));
-    }
-    const Failure failure = ReadFailure();
-    EXPECT_EQ(failure.number, c.number) << c.what;
-    EXPECT_EQ(failure.line, c.line) << c.what;
-    EXPECT_EQ(failure.detail, c.detail) << c.what;
-  }
+// The DOOR.SYS beside it is read first, and a failure there is its own.
+TEST_F(UserInfoDatTest, AMissingDoorSysFailsAsTheDoorSysReader) {
+  Put(UserInfoLines());
+  std::filesystem::remove("DOOR.SYS");
+  const Failure failure = ReadFailure();
+  EXPECT_EQ(failure.number, 53);
+  EXPECT_EQ(failure.line, 30);
+  EXPECT_EQ(failure.detail, "DOOR.SYS");
 }
 
 TEST_F(UserInfoDatTest, ATooShortDoorSysIsReportedByItsOwnPath) {
