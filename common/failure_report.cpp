@@ -6,9 +6,8 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/exit_restores.h"
 #include "platform/failure.h"
-#include "platform/local_console.h"
-#include "platform/serial_kit.h"
 
 namespace aph {
 namespace {
@@ -43,13 +42,6 @@ constexpr std::array<std::pair<int, std::string_view>, 27> kTexts = {{
     {76, "Path not found"},
 }};
 
-// The report goes to the console the program was started on: the door's own
-// screen and the caller's line are handed back first.
-void ReleaseLineAndTerminal() {
-  TheSerialKit().CloseComm();
-  CloseLocalConsole();
-}
-
 }  // namespace
 
 std::string_view FailureText(int number) {
@@ -75,22 +67,24 @@ void FatalReport(int number, std::string_view programName, std::string_view deta
   throw ProgramEnd{};
 }
 
-int RunProgram(std::string_view programName, void (*flow)()) {
+int RunProgram(std::string_view programName, const std::function<void()>& flow) {
   try {
+    // The report goes to the console the program was started on: the door's
+    // own screen and the caller's line are handed back first.
     try {
       flow();
       ConsoleFlushOrFail();
     } catch (const Failure& failure) {
-      ReleaseLineAndTerminal();
+      RunExitRestores();
       FatalReport(failure.number, programName, failure.detail);
     } catch (const std::bad_alloc&) {
-      ReleaseLineAndTerminal();
+      RunExitRestores();
       FatalReport(7, programName);
     }
   } catch (const ProgramEnd&) {
     // Whatever ended the program, the sysop's terminal is given back, its
     // last screen left on it.
-    CloseLocalConsole();
+    RunExitRestores();
   }
   ConsoleFlush();
   return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace aph {
@@ -15,6 +16,6 @@ std::string_view FailureText(int number);
 
 // Runs a program's flow and turns its end into exit status 0. A failure that
 // nothing handled gets the fatal report.
-int RunProgram(std::string_view programName, void (*flow)());
+int RunProgram(std::string_view programName, const std::function<void()>& flow);
 
 }  // namespace aph

@@ -6,7 +6,6 @@
 #include "dropfile/session_info.h"
 #include "framework/caller_line.h"
 #include "framework/framework_state.h"
-#include "platform/commands.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"

@@ -1,19 +1,29 @@
 #include "framework/dos_shell.h"
 
+#include <utility>
+
 #include "framework/check_point.h"
 #include "framework/framework_state.h"
 #include "framework/output.h"
-#include "platform/node_watch.h"
 #include "platform/sysop_shell.h"
 #include "terminal/local_screen.h"
 
 namespace aph {
+namespace {
+
+std::function<bool()> screenElsewhere;
+
+}  // namespace
+
+void SysopScreenElsewhere(std::function<bool()> elsewhere) {
+  screenElsewhere = std::move(elsewhere);
+}
 
 void DosShell() {
   SysopShell& shell = TheSysopShell();
   // The shell takes the door's own terminal, which a sysop watching the node
   // from elsewhere could neither see nor leave.
-  if (NodeWatcherAttached()) {
+  if (screenElsewhere && screenElsewhere()) {
     TheLocalScreen().Beep();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text_file.h"
@@ -25,7 +26,6 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/local_console.h"
-#include "platform/node_watch.h"
 #include "platform/serial_kit.h"
 #include "terminal/local_screen.h"
 #include "terminal/text_case.h"
@@ -36,6 +36,8 @@ namespace {
 constexpr int kConfigurationLocation = 10;
 constexpr int kStartSessionLocation = 9901;
 constexpr int kDetectAnsiLocation = 9902;
+
+std::function<void(int)> callerLineOpened;
 
 // "/5" names IRQ 5 (one character only); "/%IRQ%" takes it from IRQ.
 std::int16_t IrqOverride(const std::string& tail) {
@@ -86,9 +88,7 @@ void ArmSession() {
                             kFlowXonXoff | kFlowRtsCts);
     TheCallerLine().Open();
     ArmCarrierEvent(true);
-    // A watcher is served by the door's poll(), which runs on the caller's
-    // line; a line with no handle to wait on never polls.
-    if (TheSerialKit().WaitHandle() >= 0) OpenNodeWatch(session.NodeNumber);
+    if (callerLineOpened) callerLineOpened(session.NodeNumber);
   }
   ClearScreen();
 }
@@ -121,6 +121,10 @@ std::array<std::string, 4> ReadConfiguration(const std::string& path) {
   session.SysopLastName = Trim(lines[3]);
   session.SysopName = session.SysopFirstName + " " + session.SysopLastName;
   return lines;
+}
+
+void WhenCallerLineOpens(std::function<void(int node)> opened) {
+  callerLineOpened = std::move(opened);
 }
 
 void StartSession(std::string_view commandTail) {

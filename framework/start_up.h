@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@ namespace aph {
 // carrier watch; then both screens cleared. Returns only with the session
 // ready; every failure ends the program inside.
 void StartSession(std::string_view commandTail);
+
+// What the door adds to the start-up (its node watch): run with the node's
+// number once the caller's line is open and its carrier watched. Set before
+// StartSession; empty adds nothing.
+void WhenCallerLineOpens(std::function<void(int node)> opened);
 
 // The configuration file a command tail names: trimmed, in upper case, up to
 // the first blank.

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/dos_file.h"
-#include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
+#include "platform/serial_kit.h"
 #include "terminal/text_case.h"
 
 namespace aph {
@@ -116,13 +117,6 @@ void Copy(const std::string& source, const std::string& target) {
 }
 
 }  // namespace
-
-std::string ComDevicePath(int port) {
-  const std::string var = "APHORIUM_COM" + std::to_string(port);
-  const std::string value = EnvironmentValue(var);
-  if (!value.empty()) return value;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
 
 void RunDosCommand(std::string_view commandText) {
   std::vector<std::string> words = Words(commandText.substr(0, kMaxCommandText));

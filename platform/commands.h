@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace aph {
@@ -11,9 +10,5 @@ namespace aph {
 // anything else is not a command we know and does nothing, as a command whose
 // exit status nobody looks at.
 void RunDosCommand(std::string_view commandText);
-
-// The host device of serial port `port`: $APHORIUM_COMn, else /dev/ttyS(n-1).
-// The value "stdio" stands for the program's own standard input and output.
-std::string ComDevicePath(int port);
 
 }  // namespace aph

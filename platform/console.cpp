@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/end_signals.h"
 #include "platform/environment.h"
+#include "platform/exit_restores.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
 #include "terminal/cp437.h"
@@ -86,38 +86,14 @@ void RestoreTerminal() {
   tcsetattr(STDIN_FILENO, TCSANOW, &found);
 }
 
-void OnFatalSignal(int signal) {
-  RestoreTerminal();
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-// A signal that ends the program on the spot still gives the terminal back
-// first. Where the program has a handler of its own, that one stays.
-void RestoreOnEveryWayOut() {
-  static bool hooked = false;
-  if (hooked) return;
-  hooked = true;
-  std::atexit(RestoreTerminal);
-  struct sigaction restore {};
-  restore.sa_handler = OnFatalSignal;
-  sigfillset(&restore.sa_mask);
-  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-        current.sa_handler == SIG_DFL) {
-      sigaction(signal, &restore, nullptr);
-    }
-  }
-}
-
 // Keys come one at a time, unechoed, and ^C is a key: the console edits and
 // echoes a line itself, so an answer typed ahead shows only once its prompt
 // reads it. The terminal stays so until the program ends.
 bool EnterRaw() {
   if (raw) return true;
   if (tcgetattr(STDIN_FILENO, &found) != 0) return false;
-  RestoreOnEveryWayOut();
+  // tcsetattr is async-signal-safe: one form serves exit and a signal.
+  AddExitRestore(RestoreTerminal, RestoreTerminal);
   termios keys = found;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   keys.c_cc[VMIN] = 1;

@@ -9,8 +9,6 @@
 #include <csignal>
 
 #include "platform/host_io.h"
-#include "platform/local_console.h"
-#include "platform/serial_kit.h"
 
 namespace aph {
 namespace {
@@ -24,15 +22,6 @@ void OnEndSignal(int) {
   wake.Note();
 }
 
-// A signal that ends the program on the spot (SIGQUIT, an abort, a crash)
-// still gives the sysop's terminal and the caller's line back first.
-void OnFatalSignal(int signal) {
-  RestoreLocalConsoleFromSignal();
-  RestoreSerialLine();
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
 }  // namespace
 
 void InstallEndSignals() {
@@ -42,12 +31,6 @@ void InstallEndSignals() {
   sigfillset(&end.sa_mask);
   // No SA_RESTART: a write stalled on flow control must come back and look.
   for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaction(signal, &end, nullptr);
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
-  sigfillset(&fatal.sa_mask);
-  for (int signal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-    sigaction(signal, &fatal, nullptr);
-  }
   IgnoreBrokenPipes();
 }
 

@@ -2,73 +2,135 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/end_signals.h"
-#include "platform/local_console.h"
-#include "platform/node_watch.h"
-#include "platform/serial_kit.h"
 #include "terminal/local_keyboard.h"
 
 namespace aph {
 namespace {
 
-constexpr int kMostHandles = 4;
+struct Added {
+  int id;
+  WaitSource source;
+};
 
-// One poll() over the handles that exist and the node's watch socket, for at
-// most `maxSeconds`, woken early for a lone ESC the keyboard holds back in
-// case a key sequence follows it. The watcher is served as soon as it wakes
-// the poll, so its keys are in the buffer when the wait returns.
-void PollHandles(std::initializer_list<int> handles, double maxSeconds) {
+// Never freed: a source may go at exit, after the statics are gone.
+std::vector<Added>& Sources() {
+  static auto* sources = new std::vector<Added>;
+  return *sources;
+}
+
+// Runs `what` of the sources numbered `ids` that are still there: running
+// one may add or remove another.
+void RunEach(const std::vector<int>& ids, std::function<void()> WaitSource::*what) {
+  for (int id : ids) {
+    const auto added = std::find_if(Sources().begin(), Sources().end(),
+                                    [id](const Added& each) { return each.id == id; });
+    if (added == Sources().end() || !(added->source.*what)) continue;
+    // A copy: the source may be removed while it runs.
+    const std::function<void()> run = added->source.*what;
+    run();
+  }
+}
+
+enum class Watching { Input, Keys };
+
+bool Watches(Watching watching, const WaitSource& source) {
+  return watching == Watching::Input || source.kind != WaitSource::Kind::CallerInput;
+}
+
+// What is there already, so that the wait does not block.
+bool SomethingWaits(Watching watching) {
+  if (watching == Watching::Input && EndSignalled()) return true;
+  for (const Added& added : Sources()) {
+    if (Watches(watching, added.source) && added.source.ready && added.source.ready()) return true;
+  }
+  return !TheKeyboard().Buffer().empty();
+}
+
+bool AnyHandle(Watching watching) {
+  if (TheKeyboard().WaitHandle() >= 0) return true;
+  return std::any_of(Sources().begin(), Sources().end(), [watching](const Added& added) {
+    return Watches(watching, added.source) && added.source.kind != WaitSource::Kind::WakeUp &&
+           added.source.handle() >= 0;
+  });
+}
+
+// poll()'s time-out for a wait of `seconds`, rounded up to a millisecond.
+int PollTimeout(double seconds) {
+  const double ms = std::ceil(seconds * 1000.0);
+  return ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+// One poll() over every handle the wait watches, for at most `maxSeconds`,
+// woken early for a lone ESC the keyboard holds back in case a key sequence
+// follows it. A source is served as soon as it wakes the poll, so what it
+// brought (a watcher's keys) is in the buffer when the wait returns.
+void PollHandles(Watching watching, double maxSeconds) {
   const double held = TheKeyboard().SecondsToHeldKey();
   if (held >= 0 && held < maxSeconds) maxSeconds = held;
-  pollfd watched[kMostHandles + 2];
-  nfds_t count = 0;
-  for (int fd : handles) {
-    if (fd >= 0 && count < kMostHandles) watched[count++] = {fd, POLLIN, 0};
+  std::vector<pollfd> watched;
+  std::vector<int> ids;
+  for (int fd : {TheKeyboard().WaitHandle(), EndSignalHandle()}) {
+    if (fd >= 0) watched.push_back({fd, POLLIN, 0});
   }
-  if (NodeWatchListenHandle() >= 0) watched[count++] = {NodeWatchListenHandle(), POLLIN, 0};
-  if (NodeWatchWatcherHandle() >= 0) {
-    const short events = NodeWatchWantsRoom() ? POLLIN | POLLOUT : POLLIN;
-    watched[count++] = {NodeWatchWatcherHandle(), events, 0};
+  const size_t fixed = watched.size();
+  for (const Added& added : Sources()) {
+    const int fd = Watches(watching, added.source) ? added.source.handle() : -1;
+    if (fd < 0) continue;
+    const bool room = added.source.wantsRoom && added.source.wantsRoom();
+    watched.push_back({fd, static_cast<short>(room ? POLLIN | POLLOUT : POLLIN), 0});
+    ids.push_back(added.id);
   }
-  const double ms = std::ceil(maxSeconds * 1000.0);
-  const int timeout = ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
   // An interrupted poll returns too: whatever the signal was, the caller looks again.
-  poll(watched, count, timeout);
-  ServeNodeWatch();
+  poll(watched.data(), watched.size(), PollTimeout(maxSeconds));
+  std::vector<int> woken;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (watched[fixed + i].revents != 0) woken.push_back(ids[i]);
+  }
+  RunEach(woken, &WaitSource::serve);
 }
 
 // Draws the screen where the sysop may be looking: the console, a watcher.
 void ShowLocalScreen() {
-  RenderLocalScreen();
-  ServeNodeWatch();
+  std::vector<int> all;
+  for (const Added& added : Sources()) all.push_back(added.id);
+  RunEach(all, &WaitSource::shown);
 }
 
-}  // namespace
-
-void WaitForInput(double maxSeconds) {
+void Wait(Watching watching, double maxSeconds) {
   ShowLocalScreen();
-  SerialKit& line = TheSerialKit();
-  LocalKeyboard& keyboard = TheKeyboard();
-  // A hang-up found while looking for input wakes the wait as it would have
-  // woken the poll; the line's handle is gone from the poll from now on.
-  const bool lineUp = line.WaitHandle() >= 0;
-  if (EndSignalled() || line.CommWaiting() > 0 || !keyboard.Buffer().empty()) return;
-  if (lineUp && line.WaitHandle() < 0) return;
-  if (line.WaitHandle() < 0 && keyboard.WaitHandle() < 0 && NodeWatchListenHandle() < 0) {
+  if (SomethingWaits(watching)) return;
+  if (!AnyHandle(watching)) {
     // A local session without a console, or the fakes: the clock's sleep
     // stands in (the real one wakes for an ending signal).
     TheClock().Sleep(maxSeconds);
     return;
   }
-  PollHandles(
-      {line.WaitHandle(), keyboard.WaitHandle(), EndSignalHandle(), LocalConsoleResizeHandle()},
-      maxSeconds);
+  PollHandles(watching, maxSeconds);
 }
+
+}  // namespace
+
+int AddWaitSource(WaitSource source) {
+  static int lastId = 0;
+  Sources().push_back({++lastId, std::move(source)});
+  return lastId;
+}
+
+void RemoveWaitSource(int id) {
+  std::erase_if(Sources(), [id](const Added& added) { return added.id == id; });
+}
+
+void WaitForInput(double maxSeconds) { Wait(Watching::Input, maxSeconds); }
+
+void WaitForKey(double maxSeconds) { Wait(Watching::Keys, maxSeconds); }
 
 void PauseForKey(double seconds, void (*eachPass)()) {
   LocalKeyboard& keyboard = TheKeyboard();
@@ -84,17 +146,6 @@ void PauseForKey(double seconds, void (*eachPass)()) {
     if (left <= 0 || EndSignalled()) return;
     WaitForKey(left);
   }
-}
-
-void WaitForKey(double maxSeconds) {
-  ShowLocalScreen();
-  LocalKeyboard& keyboard = TheKeyboard();
-  if (!keyboard.Buffer().empty()) return;
-  if (keyboard.WaitHandle() < 0 && NodeWatchListenHandle() < 0) {
-    TheClock().Sleep(maxSeconds);
-    return;
-  }
-  PollHandles({keyboard.WaitHandle(), EndSignalHandle(), LocalConsoleResizeHandle()}, maxSeconds);
 }
 
 }  // namespace aph

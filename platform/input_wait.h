@@ -1,9 +1,41 @@
 #pragma once
 
+#include <functional>
+
 namespace aph {
 
-// Draws the local screen, then blocks until the caller's line or the local
-// keyboard has something, an ending signal arrived, the console was resized,
+// What a wait watches besides the local keyboard and the end signals, added
+// by what it is for (the caller's line, the console's resizes, a watcher):
+// the wait itself knows none of them.
+struct WaitSource {
+  enum class Kind {
+    CallerInput,  // watched by WaitForInput only
+    Sysop,        // watched by every wait
+    WakeUp,       // watched by every wait, but no reason to poll: without
+                  // another handle the clock's sleep stands in
+  };
+  Kind kind = Kind::Sysop;
+  // The handle to watch now; -1 while there is none.
+  std::function<int()> handle;
+  // Whether to wake for room to write too, while something waits for it.
+  std::function<bool()> wantsRoom = {};
+  // Asked before the wait blocks: true when there is something already, so
+  // the wait returns at once (input already buffered, a hang-up found while
+  // looking for it).
+  std::function<bool()> ready = {};
+  // Runs when poll() woke for the handle, before the wait returns.
+  std::function<void()> serve = {};
+  // Runs whenever a wait shows the local screen, before it looks for input.
+  std::function<void()> shown = {};
+};
+
+// Sources are served and shown in the order they were added. The number
+// returned removes the source again.
+int AddWaitSource(WaitSource source);
+void RemoveWaitSource(int id);
+
+// Shows the local screen, then blocks until the caller's line or the local
+// keyboard has something, an ending signal arrived, another source woke it,
 // or `maxSeconds` have passed: one poll() on every handle, so a waiting door
 // uses no CPU. With no handle to watch (the fakes) the clock's Sleep stands
 // in for the wait.

@@ -9,13 +9,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/exit_restores.h"
 #include "platform/host_io.h"
+#include "platform/input_wait.h"
 #include "platform/screen_writer.h"
 #include "platform/serial_kit.h"
 #include "terminal/key_decoder.h"
@@ -88,6 +90,13 @@ struct Console {
   // What the screen held when the console opened, so that a run that never
   // drew anything leaves the terminal untouched.
   std::uint64_t generationAtOpen;
+  // The generation of what was drawn last; none before the first frame.
+  std::optional<std::uint64_t> drawn;
+  // Another node's screen shown in place of TheLocalScreen(), once one came,
+  // and how many came: the generation of what the console shows then.
+  std::optional<ScreenFrame> watched;
+  std::uint64_t watchedFrames = 0;
+  int waitSource = 0;
 };
 
 Console* console = nullptr;
@@ -210,6 +219,16 @@ void LeaveRaw() {
   SetNonBlocking(console->fd, false);
 }
 
+// What the console shows: a watched node's screen, else the door's own.
+ScreenFrame ShownFrame() {
+  return console->watched ? *console->watched : ScreenFrame::Of(TheLocalScreen());
+}
+
+std::uint64_t ShownGeneration() {
+  return console->watched ? console->watchedFrames : TheLocalScreen().Generation();
+}
+
+// Draws only when what is shown, or the terminal's size, has changed.
 void Draw() {
   TakeResize();
   if (!onAlternateScreen) {
@@ -217,21 +236,23 @@ void Draw() {
     console->writer.Invalidate();
     onAlternateScreen = 1;
   }
-  console->writer.Draw(TheLocalScreen());
+  const std::uint64_t generation = ShownGeneration();
+  if (!console->writer.NeedsRepaint() && console->drawn == generation) return;
+  console->writer.Draw(ShownFrame());
+  console->drawn = generation;
 }
 
 // The last frame is drawn, bells and all, and then written once more on the
 // normal screen, where the sysop can still read it after the door is gone.
 void ShowLastFrame() {
-  const LocalScreen& screen = TheLocalScreen();
-  if (!onAlternateScreen && screen.Generation() == console->generationAtOpen) return;
+  if (!onAlternateScreen && !console->watched &&
+      TheLocalScreen().Generation() == console->generationAtOpen)
+    return;
   Draw();
-  const ScreenFrame last = ScreenFrame::Of(screen);
+  const ScreenFrame last = ShownFrame();
   LeaveRaw();
   console->writer.Send(kPlainColours + FrameText(last));
 }
-
-void CloseAtExit() { CloseLocalConsole(); }
 
 }  // namespace
 
@@ -248,14 +269,26 @@ void OpenLocalConsole(const std::vector<std::string>& callerLines) {
   console = new Console(fd, found, TheLocalScreen());
   signalFd = fd;
   signalFound = found;
-  static bool hooked = false;
-  if (!hooked) hooked = std::atexit(CloseAtExit) == 0;
+  AddExitRestore(CloseLocalConsole, RestoreLocalConsoleFromSignal);
   EnterRaw();
   InstallKeyboard(&console->keyboard);
+  // A wait shows the screen here and wakes to repaint after a resize.
+  console->waitSource = AddWaitSource({.kind = WaitSource::Kind::WakeUp,
+                                       .handle = LocalConsoleResizeHandle,
+                                       .shown = RenderLocalScreen});
 }
 
 void RenderLocalScreen() {
   if (console && rawActive) Draw();
+}
+
+void ShowOnLocalConsole(const ScreenFrame& frame) {
+  if (!console) return;
+  // A watch starts afresh: the bells the node rang before are not rung.
+  if (!console->watched) console->writer = ScreenWriter(console->fd, frame.beeps);
+  console->watched = frame;
+  ++console->watchedFrames;
+  RenderLocalScreen();
 }
 
 int LocalConsoleResizeHandle() { return console && rawActive ? resizes.readEnd : -1; }
@@ -265,6 +298,7 @@ void CloseLocalConsole() {
   if (rawActive) ShowLastFrame();
   if (rawActive) LeaveRaw();
   InstallKeyboard(nullptr);
+  RemoveWaitSource(console->waitSource);
   close(console->fd);
   signalFd = -1;
   delete console;

@@ -5,6 +5,8 @@
 
 namespace aph {
 
+struct ScreenFrame;
+
 // Where the door's local screen and keyboard live on the host. The console
 // is the device $APHORIUM_CONSOLE names ("none": no console); unset, it is
 // the terminal of standard output, unless that may be the caller's line.
@@ -16,8 +18,13 @@ namespace aph {
 void OpenLocalConsole(const std::vector<std::string>& callerLines);
 
 // Draws TheLocalScreen() when it, or the terminal's size, has changed; a
-// resize repaints it whole.
+// resize repaints it whole. Every wait draws it first.
 void RenderLocalScreen();
+
+// Shows `frame`, the screen of a node watched from here, in place of
+// TheLocalScreen() until the console closes, which leaves the last one on the
+// normal screen. The bells rung before the first one are not rung.
+void ShowOnLocalConsole(const ScreenFrame& frame);
 
 // Readable after the console terminal was resized, so that a wait wakes to
 // repaint; -1 without a console.

@@ -24,21 +24,23 @@ TerminalSize SizeOf(int fd) {
 
 }  // namespace
 
-void ScreenWriter::Draw(const LocalScreen& screen) {
-  if (gone_) return;
+bool ScreenWriter::NeedsRepaint() {
   const TerminalSize size = SizeOf(fd_);
   if (size != size_) {
     size_ = size;
     repaint_ = true;
   }
-  if (!repaint_ && screen.Generation() == generation_) return;
-  const ScreenFrame now = ScreenFrame::Of(screen);
-  ScreenFrame before = shown_ ? *shown_ : now;
+  return repaint_;
+}
+
+void ScreenWriter::Draw(const ScreenFrame& frame) {
+  if (gone_) return;
+  const bool repaint = NeedsRepaint();
+  ScreenFrame before = shown_ ? *shown_ : frame;
   before.beeps = beepsRung_;
-  const std::string bytes = RenderFrame(before, now, size_, repaint_);
-  shown_ = now;
-  beepsRung_ = now.beeps;
-  generation_ = screen.Generation();
+  const std::string bytes = RenderFrame(before, frame, size_, repaint);
+  shown_ = frame;
+  beepsRung_ = frame.beeps;
   repaint_ = false;
   Send(bytes);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "terminal/local_screen.h"
 #include "terminal/screen_renderer.h"
 
 namespace aph {
@@ -15,8 +13,12 @@ class ScreenWriter {
   // Beeps rung after `beepsBefore` sound at the first Draw.
   ScreenWriter(int fd, int beepsBefore) : fd_(fd), beepsRung_(beepsBefore) {}
 
-  // Draws the screen if it or the terminal's size changed since the last time.
-  void Draw(const LocalScreen& screen);
+  // Whether the next frame must be drawn whole: none was drawn yet, the
+  // terminal's size changed, or something else wrote to it.
+  bool NeedsRepaint();
+  // Draws `frame` over the last one: what changed, or all of it when a
+  // repaint is needed.
+  void Draw(const ScreenFrame& frame);
   // Something else wrote to the terminal: the next Draw repaints it whole.
   void Invalidate() { repaint_ = true; }
   // Sends the bytes whole. A terminal that stalls longer than a moment loses
@@ -29,7 +31,6 @@ class ScreenWriter {
   bool repaint_ = true;
   int beepsRung_;
   std::optional<ScreenFrame> shown_;
-  std::uint64_t generation_ = 0;
   TerminalSize size_;
 };
 

@@ -10,15 +10,16 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/commands.h"
 #include "platform/end_signals.h"
+#include "platform/environment.h"
+#include "platform/exit_restores.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
+#include "platform/input_wait.h"
 
 namespace aph {
 namespace {
@@ -57,6 +58,19 @@ void Save(int fd) {
   s.flags = fcntl(fd, F_GETFL);
   s.haveTermios = isatty(fd) && tcgetattr(fd, &s.tio) == 0;
   savedCount = savedCount + 1;
+}
+
+// Puts the line's terminal settings and descriptor flags back as OpenComm
+// found them. Async-signal-safe and idempotent: CloseComm and a signal
+// handler may both run it.
+void RestoreSerialLine() {
+  const sig_atomic_t count = savedCount;
+  savedCount = 0;
+  for (sig_atomic_t i = count; i-- > 0;) {
+    const SavedSettings& s = saved[i];
+    if (s.haveTermios) tcsetattr(s.fd, TCSANOW, &s.tio);
+    if (s.flags >= 0) fcntl(s.fd, F_SETFL, s.flags);
+  }
 }
 
 struct SpeedCode {
@@ -101,6 +115,9 @@ void MakeRaw(const SavedSettings& s, bool modemLines, int dataBits, int parity, 
   tcsetattr(s.fd, TCSANOW, &raw);
 }
 
+// What exit and the fatal report do with the host's line: give it back.
+void CloseHostLine();
+
 bool SameTerminal(int a, int b) {
   struct stat sa, sb;
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
@@ -134,8 +151,7 @@ class HostSerialKit final : public SerialKit {
       inFd_ = outFd_ = fd;
       ownsFd_ = true;
     }
-    static const bool restoredAtExit = std::atexit(RestoreSerialLine) == 0;
-    (void)restoredAtExit;
+    AddExitRestore(CloseHostLine, RestoreSerialLine);
     IgnoreBrokenPipes();
     // Both are noted before either changes: stdin and stdout may share one
     // open file, and with it the flags.
@@ -296,9 +312,33 @@ class HostSerialKit final : public SerialKit {
 HostSerialKit hostKit;
 SerialKit* installed = &hostKit;
 
+void CloseHostLine() { hostKit.CloseComm(); }
+
+// Every wait for input watches the caller's line, whichever kit is installed.
+[[maybe_unused]] const int lineSource = AddWaitSource({
+    .kind = WaitSource::Kind::CallerInput,
+    .handle = [] { return TheSerialKit().WaitHandle(); },
+    .ready =
+        [] {
+          SerialKit& line = TheSerialKit();
+          // A hang-up found while looking for input wakes the wait as it
+          // would have woken the poll; the line's handle is gone from the
+          // poll from now on.
+          const bool up = line.WaitHandle() >= 0;
+          return line.CommWaiting() > 0 || (up && line.WaitHandle() < 0);
+        },
+});
+
 }  // namespace
 
 SerialKit& TheSerialKit() { return *installed; }
+
+std::string ComDevicePath(int port) {
+  const std::string var = "APHORIUM_COM" + std::to_string(port);
+  const std::string value = EnvironmentValue(var);
+  if (!value.empty()) return value;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
 
 void UseCallerDevice(std::string_view device) { callerDevice = device; }
 
@@ -325,15 +365,5 @@ void LimitHeldOutput(double seconds) {
 }
 
 void InstallSerialKit(SerialKit* kit) { installed = kit ? kit : &hostKit; }
-
-void RestoreSerialLine() {
-  const sig_atomic_t count = savedCount;
-  savedCount = 0;
-  for (sig_atomic_t i = count; i-- > 0;) {
-    const SavedSettings& s = saved[i];
-    if (s.haveTermios) tcsetattr(s.fd, TCSANOW, &s.tio);
-    if (s.flags >= 0) fcntl(s.fd, F_SETFL, s.flags);
-  }
-}
 
 }  // namespace aph

@@ -23,7 +23,8 @@ class SerialKit {
   // A speed of 0 leaves the line's speed, character size and parity as the
   // BBS left them; another speed sets them too (parity 0 none, 1 odd, 2 even).
   // The IRQ means nothing to a host. Flow mode 3 asks for XON/XOFF and
-  // RTS/CTS. Failures are thrown (68 when the device does not exist).
+  // RTS/CTS. Failures are thrown (68 when the device does not exist). The
+  // host kit gives the line back as it found it however the program ends.
   virtual void OpenComm(int port, int irq, int dataBits, int parity, long speed, int flowMode) = 0;
   virtual void CloseComm() = 0;
   virtual bool IsOpen() const = 0;
@@ -56,6 +57,10 @@ class SerialKit {
 SerialKit& TheSerialKit();
 void InstallSerialKit(SerialKit* kit);
 
+// The host device of serial port `port`: $APHORIUM_COMn, else /dev/ttyS(n-1).
+// The value "stdio" stands for the program's own standard input and output.
+std::string ComDevicePath(int port);
+
 // The device the host kit's OpenComm opens, whatever the port: "stdio" (the
 // program's standard input and output), "fd:N" (a descriptor the program was
 // given, such as a BBS host's telnet socket) or a device path; empty gives the
@@ -71,10 +76,5 @@ int GivenDescriptor(std::string_view device);
 // unsent, and from then on a write waits no more; 0 (the start) waits while
 // the line lives.
 void LimitHeldOutput(double seconds);
-
-// Puts the host line's terminal settings and descriptor flags back as OpenComm
-// found them. Async-signal-safe and idempotent: CloseComm, exit and a signal
-// handler may all call it.
-void RestoreSerialLine();
 
 }  // namespace aph

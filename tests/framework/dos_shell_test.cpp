@@ -1,12 +1,7 @@
 #include "framework/dos_shell.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "dropfile/session_info.h"
@@ -15,7 +10,6 @@
 #include "framework/line_input.h"
 #include "framework/output.h"
 #include "platform/failure.h"
-#include "platform/node_watch.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
 #include "tests/framework/door_session.h"
@@ -127,27 +121,21 @@ TEST_F(DosShellTest, WithoutASysopsTerminalNothingHappens) {
   EXPECT_EQ(Framework().SysopTakeovers, 0u);
 }
 
-TEST_F(DosShellTest, WhileTheNodeIsWatchedF5OnlyBeeps) {
-  const std::string runDir = Dir() + "/run";
-  setenv("APHORIUM_RUN_DIR", runDir.c_str(), 1);
-  OpenNodeWatch(1);
-  const std::string path = NodeSocketPath(runDir, 1);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int watcher = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(watcher, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ServeNodeWatch();
-  ASSERT_TRUE(NodeWatcherAttached());
+// The door says the sysop's screen is elsewhere while a watcher is attached.
+TEST_F(DosShellTest, WhileTheSysopsScreenIsElsewhereF5OnlyBeeps) {
+  bool elsewhere = true;
+  SysopScreenElsewhere([&elsewhere] { return elsewhere; });
   const int beeps = TheLocalScreen().BeepCount();
   PressLocal(kF5);
   CheckPoint();
   EXPECT_EQ(shell_.Runs(), 0);
   EXPECT_EQ(TheLocalScreen().BeepCount(), beeps + 1);
   EXPECT_EQ(serial_.Sent(), "");
-  close(watcher);
-  CloseNodeWatch();
-  unsetenv("APHORIUM_RUN_DIR");
+  elsewhere = false;
+  PressLocal(kF5);
+  CheckPoint();
+  SysopScreenElsewhere(nullptr);
+  EXPECT_EQ(shell_.Runs(), 1) << "the screen back on the console, F5 runs the shell";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dropfile/session_info.h"
 #include "framework/framework_state.h"
@@ -149,6 +150,29 @@ TEST_F(StartUpTest, LocalSessionOpensNoPortAndSkipsTheProbe) {
   EXPECT_TRUE(serial_.Opens().empty());
   EXPECT_TRUE(serial_.Writes().empty());
   EXPECT_FALSE(Framework().CarrierEventArmed);
+}
+
+// What the door adds (its node watch) runs once the caller's line is open
+// and its carrier watched; a local session has no line.
+TEST_F(StartUpTest, WhatTheDoorAddsRunsOnceTheCallersLineIsOpen) {
+  const struct {
+    const char* portLine;
+    bool runs;
+  } cases[] = {{"COM1:", true}, {"COM0:", false}};
+  for (const auto& c : cases) {
+    WriteFile("DOOR.SYS", DoorSysText({{1, c.portLine}}));
+    Configure("DOOR.SYS");
+    std::vector<int> nodes;
+    WhenCallerLineOpens([this, &nodes](int node) {
+      EXPECT_EQ(serial_.Opens().size(), 1u);
+      EXPECT_TRUE(Framework().CarrierEventArmed);
+      nodes.push_back(node);
+    });
+    StartSession("PITHOS.CNF");
+    WhenCallerLineOpens(nullptr);
+    EXPECT_EQ(nodes, c.runs ? std::vector<int>{Session().NodeNumber} : std::vector<int>{})
+        << c.portLine;
+  }
 }
 
 // The sysop's settings say where the caller is and how the line speaks,

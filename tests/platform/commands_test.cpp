@@ -98,11 +98,5 @@ TEST_F(CommandsTest, DelRemovesAndIgnoresAMissingFile) {
   RunDosCommand("DEL THEQUOTE.MXM");
 }
 
-TEST_F(CommandsTest, DevicePathDefaultsToTheHostSerialPort) {
-  unsetenv("APHORIUM_COM3");
-  EXPECT_EQ(ComDevicePath(3), "/dev/ttyS2");
-  EXPECT_EQ(ComDevicePath(2), Dir() + "/line2");
-}
-
 }  // namespace
 }  // namespace aph

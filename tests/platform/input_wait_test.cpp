@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "platform/end_signals.h"
@@ -174,6 +176,69 @@ TEST(InputWait, WithFakesTheClockStandsInForTheWait) {
     TheKeyboard().Buffer().clear();
   }
 }
+
+// A source on one end of a pipe, counting what the wait did with it.
+struct SourceCase {
+  const char* name;
+  WaitSource::Kind kind;
+  bool forInput;  // WaitForInput, else WaitForKey
+  bool readable;  // a byte waits in the pipe
+  bool room;      // the source is the write end and wants room
+  bool ready;     // the source has something already
+  bool served;
+  double clockMoved;  // the clock's sleep stood in for the wait
+};
+
+void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }
+
+class WaitSources : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(WaitSources, AreWatchedAsTheirKindSays) {
+  const SourceCase& c = GetParam();
+  test::FakeClock clock;
+  test::FakeSerial line(true);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  if (c.readable) {
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+  }
+  const int fd = c.room ? ends[1] : ends[0];
+  int served = 0;
+  int shown = 0;
+  const int id = AddWaitSource({.kind = c.kind,
+                                .handle = [fd] { return fd; },
+                                .wantsRoom = [&c] { return c.room; },
+                                .ready = [&c] { return c.ready; },
+                                .serve = [&served] { ++served; },
+                                .shown = [&shown] { ++shown; }});
+  const double before = clock.Now().secondsSinceMidnight;
+  c.forInput ? WaitForInput(0.05) : WaitForKey(0.05);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(served, c.served ? 1 : 0);
+  EXPECT_NEAR(clock.Now().secondsSinceMidnight - before, c.clockMoved, 1e-6);
+  RemoveWaitSource(id);
+  WaitForInput(0.05);
+  EXPECT_EQ(shown, 1) << "a source removed is no longer shown";
+  close(ends[0]);
+  close(ends[1]);
+}
+
+using Kind = WaitSource::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WaitSources,
+    ::testing::Values(
+        SourceCase{"SysopSourceWakesWaitForInput", Kind::Sysop, true, true, false, false, true, 0},
+        SourceCase{"SysopSourceWakesWaitForKey", Kind::Sysop, false, true, false, false, true, 0},
+        SourceCase{"QuietSourceIsPolledNotSlept", Kind::Sysop, true, false, false, false, false, 0},
+        SourceCase{"RoomWakesWhatWantsIt", Kind::Sysop, false, false, true, false, true, 0},
+        SourceCase{"CallerInputWakesWaitForInput", Kind::CallerInput, true, true, false, false,
+                   true, 0},
+        SourceCase{"CallerInputIsNotWatchedByWaitForKey", Kind::CallerInput, false, true, false,
+                   true, false, 0.05},
+        SourceCase{"ReadyEndsTheWaitAtOnce", Kind::CallerInput, true, false, false, true, false, 0},
+        SourceCase{"AWakeUpAloneLetsTheClockSleep", Kind::WakeUp, true, true, false, false, false,
+                   0.05}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace aph

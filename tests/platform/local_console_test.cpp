@@ -209,6 +209,36 @@ TEST_F(LocalConsoleTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
             std::string::npos);
 }
 
+// Another node's screen, as a watcher gets it: drawn as it comes, the door's
+// own screen no longer, and the last one left on the normal screen.
+TEST_F(LocalConsoleTest, AWatchedFrameIsShownInPlaceOfTheLocalScreen) {
+  LocalScreen node;
+  node.Print("Enter choice: ");
+  node.Beep();
+  OpenLocalConsole({});
+  const ScreenFrame first = ScreenFrame::Of(node);
+  ShowOnLocalConsole(first);
+  const std::string whole = kEnterScreen + RenderFrame(first, first, {}, true);
+  EXPECT_EQ(Shown(whole.size()), whole) << "a bell from before the watch is not rung";
+  TheLocalScreen().Print("not shown");
+  RenderLocalScreen();
+  EXPECT_TRUE(ShowsNothingMore());
+
+  node.Print("Q");
+  node.Beep();
+  const ScreenFrame next = ScreenFrame::Of(node);
+  ShowOnLocalConsole(next);
+  const std::string change = RenderFrame(first, next, {}, false);
+  EXPECT_EQ(change.back(), '\a');
+  EXPECT_EQ(Shown(change.size()), change);
+  CloseLocalConsole();
+  std::string normal = ShownSoFar();
+  std::erase(normal, '\r');
+  std::string expected = kLeaveScreen + kPlain + FrameText(next);
+  std::erase(expected, '\r');
+  EXPECT_EQ(normal, expected);
+}
+
 TEST_F(LocalConsoleTest, RunThatDrewNothingLeavesTheTerminalAlone) {
   OpenLocalConsole({});
   CloseLocalConsole();

@@ -253,6 +253,14 @@ TEST(SerialKit, ExitWithoutCloseStillRestoresTheLine) {
   EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
+TEST(SerialKit, DevicePathDefaultsToTheHostSerialPort) {
+  unsetenv("APHORIUM_COM3");
+  setenv("APHORIUM_COM2", "/srv/bbs/line2", 1);
+  EXPECT_EQ(ComDevicePath(3), "/dev/ttyS2");
+  EXPECT_EQ(ComDevicePath(2), "/srv/bbs/line2");
+  unsetenv("APHORIUM_COM2");
+}
+
 TEST(SerialKit, APortThatCannotBeOpenedIsAFailure) {
   setenv("APHORIUM_COM3", "/nonexistent/ttyS2", 1);
   try {

@@ -1,5 +1,6 @@
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,6 +40,11 @@ std::string TempDirTest::ReadFile(const std::string& name) {
 
 bool TempDirTest::Exists(const std::string& name) {
   return std::filesystem::exists(dir_ + "/" + name);
+}
+
+unsigned TempDirTest::ModeOf(const std::string& path) {
+  struct stat found {};
+  return lstat(path.c_str(), &found) == 0 ? found.st_mode : 0;
 }
 
 std::string TempDirTest::LineOf(const std::string& text, int number) {

@@ -16,6 +16,9 @@ class TempDirTest : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name);
   bool Exists(const std::string& name);
+  // The type and mode bits of what is at `path`, a link not followed; 0 when
+  // nothing is there.
+  static unsigned ModeOf(const std::string& path);
   // One line of a CR LF text, numbered from 1; empty past its end.
   static std::string LineOf(const std::string& text, int number);
 

@@ -1,4 +1,4 @@
-#include "platform/node_watch.h"
+#include "door/node_watch.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,20 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "framework/check_point.h"
+#include "framework/dos_shell.h"
+#include "framework/output.h"
+#include "framework/start_up.h"
+#include "platform/run_directory.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
 #include "terminal/watch_protocol.h"
+#include "tests/framework/door_session.h"
+#include "tests/support/fake_shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
 namespace {
 
 using test::TempDirTest;
-
-mode_t ModeOf(const std::string& path) {
-  struct stat found {};
-  return lstat(path.c_str(), &found) == 0 ? found.st_mode : 0;
-}
 
 sockaddr_un AddressOf(const std::string& path) {
   sockaddr_un address{};
@@ -92,50 +94,6 @@ class NodeWatchTest : public TempDirTest {
 
   std::string runDir_;
 };
-
-TEST(NodeWatchDirectory, FromTheRunDirElseTheRuntimeDirElseTmpByUid) {
-  unsetenv("APHORIUM_RUN_DIR");
-  setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
-  EXPECT_EQ(NodeWatchDirectory(), "/run/user/7/aphorium");
-  unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(NodeWatchDirectory(), "/tmp/aphorium-" + std::to_string(geteuid()));
-  setenv("APHORIUM_RUN_DIR", "/srv/bbs/run", 1);
-  EXPECT_EQ(NodeWatchDirectory(), "/srv/bbs/run");
-  unsetenv("APHORIUM_RUN_DIR");
-}
-
-struct RunDir {
-  std::string name;
-  mode_t mode;  // 0: the directory is not made beforehand
-  bool otherOwner;
-  bool usable;
-};
-
-void PrintTo(const RunDir& c, std::ostream* out) { *out << c.name; }
-
-class RunDirectories : public TempDirTest, public ::testing::WithParamInterface<RunDir> {};
-
-TEST_P(RunDirectories, AreUsedOnlyWhenTheUserAloneMayEnter) {
-  const RunDir& c = GetParam();
-  const std::string dir = Dir() + "/run";
-  if (c.mode != 0) {
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
-  }
-  if (c.otherOwner && (geteuid() != 0 || chown(dir.c_str(), 65534, 65534) != 0))
-    GTEST_SKIP() << "giving a directory away needs root";
-  EXPECT_EQ(PrepareRunDirectory(dir).empty(), c.usable) << PrepareRunDirectory(dir);
-  EXPECT_EQ(ModeOf(dir) & 0777, c.mode != 0 ? c.mode : 0700);
-}
-
-INSTANTIATE_TEST_SUITE_P(Node, RunDirectories,
-                         ::testing::Values(RunDir{"Missing", 0, false, true},
-                                           RunDir{"OwnerOnly", 0700, false, true},
-                                           RunDir{"GroupMayEnter", 0710, false, false},
-                                           RunDir{"AllMayRead", 0755, false, false},
-                                           RunDir{"OthersMayWrite", 0703, false, false},
-                                           RunDir{"SomeoneElses", 0700, true, false}),
-                         [](const auto& test) { return test.param.name; });
 
 TEST_F(NodeWatchTest, ARunDirThatIsAFileIsRefused) {
   WriteFile("run", "");
@@ -313,6 +271,46 @@ TEST_F(NodeWatchTest, AnotherUserIsRefused) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The shell would take the door's own terminal, which the sysop watching
+// from elsewhere could neither see nor leave.
+class WatchedDosShell : public test::DoorSessionTest {
+ protected:
+  void SetUp() override {
+    DoorSessionTest::SetUp();
+    runDir_ = Dir() + "/run";
+    setenv("APHORIUM_RUN_DIR", runDir_.c_str(), 1);
+    OfferNodeWatch();
+    ArmForSysopKeys();
+    ClearScreen();
+    ShowText("Enter choice: ", {.fore = 15, .row = 20, .column = 30});
+    serial_.ClearWrites();
+  }
+  void TearDown() override {
+    CloseNodeWatch();
+    WhenCallerLineOpens(nullptr);
+    SysopScreenElsewhere(nullptr);
+    unsetenv("APHORIUM_RUN_DIR");
+    DoorSessionTest::TearDown();
+  }
+
+  std::string runDir_;
+  test::FakeShell shell_;
+};
+
+TEST_F(WatchedDosShell, WhileTheNodeIsWatchedF5OnlyBeeps) {
+  OpenNodeWatch(1);
+  Watcher sysop(NodeSocketPath(runDir_, 1));
+  ASSERT_TRUE(sysop.Connected());
+  ServeNodeWatch();
+  ASSERT_TRUE(NodeWatcherAttached());
+  const int beeps = TheLocalScreen().BeepCount();
+  PressLocal(scan::kF1 + 4);
+  CheckPoint();
+  EXPECT_EQ(shell_.Runs(), 0);
+  EXPECT_EQ(TheLocalScreen().BeepCount(), beeps + 1);
+  EXPECT_EQ(serial_.Sent(), "");
 }
 
 }  // namespace

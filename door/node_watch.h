@@ -12,25 +12,23 @@ namespace aph {
 // from any terminal. Only the door's own user may attach, one at a time. A
 // second door on a node number takes node<N>-2.sock, a third node<N>-3.sock.
 
-// $APHORIUM_RUN_DIR, else $XDG_RUNTIME_DIR/aphorium, else /tmp/aphorium-<uid>.
-std::string NodeWatchDirectory();
-// Makes `dir` (mode 0700) when it is missing. Empty when the sockets may live
-// there; otherwise why not: a directory someone else owns or others may
-// enter would let them in.
-std::string PrepareRunDirectory(const std::string& dir);
 std::string NodeSocketPath(const std::string& dir, int node, int copy = 1);
 
+// The session opens the watch once the caller's line is open, and the sysop's
+// shell key only beeps while someone watches.
+void OfferNodeWatch();
+
 // Listens on node `node`'s first socket no live door has, replacing one a
-// dead door left. Without a usable directory the door runs unwatched.
+// dead door left. Without a usable directory the door runs unwatched. The
+// door's waits serve it from then on.
 void OpenNodeWatch(int node);
 // Takes a watcher in (or refuses one), moves its keys into TheKeyboard() as
 // the sysop's own and sends the screen if it changed; never blocks. A frame
 // the watcher cannot take now is dropped and a later one sent whole.
 void ServeNodeWatch();
-// What the wait's poll() watches for the node's socket: the listener, and the
-// watcher (readable, and writable while a frame waits for room); -1 for none.
+// The listener a wait watches, -1 for none; whether a frame waits for the
+// watcher to take it.
 int NodeWatchListenHandle();
-int NodeWatchWatcherHandle();
 bool NodeWatchWantsRoom();
 bool NodeWatcherAttached();
 // Sends the last screen, closes the socket and removes it; also runs at exit.
