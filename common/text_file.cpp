@@ -119,21 +119,11 @@ void TextWriter::Close() {
   file_.Close();
 }
 
-void ReplaceWhole(std::string_view dosName, std::string_view draftName, std::string_view bytes) {
-  try {
-    DosFile draft(draftName, OpenMode::Output);
-    draft.Write(bytes);
-    draft.Sync();
-    draft.Close();
-    RenameFile(draftName, dosName);
-  } catch (const Failure&) {
-    try {
-      DeleteFile(draftName);
-    } catch (const Failure&) {
-      // There may be no draft; the first failure is the one to report.
-    }
-    throw;
-  }
+Replaced ReplaceLines(std::string_view dosName, std::span<const std::string> lines,
+                      ReplaceWay way) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  return ReplaceFile(dosName, bytes, way);
 }
 
 }  // namespace aph

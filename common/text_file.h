@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,11 +64,9 @@ class TextWriter {
   std::string buffer_;
 };
 
-// Gives `dosName` the content `bytes` by way of `draftName` beside it, put on
-// disk and renamed into place, so a reader finds the old file or the whole new
-// one, never an empty or torn file. An existing file keeps the name it has on
-// disk. On a failure the draft is removed, the old file stays as it was and the
-// failure is thrown.
-void ReplaceWhole(std::string_view dosName, std::string_view draftName, std::string_view bytes);
+// Gives `dosName` the `lines`, each ended by CR LF, whole: a reader finds the
+// old file or the new one, never an empty or torn file (see ReplaceFile).
+Replaced ReplaceLines(std::string_view dosName, std::span<const std::string> lines,
+                      ReplaceWay way = ReplaceWay::Rename);
 
 }  // namespace aph

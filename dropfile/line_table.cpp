@@ -9,6 +9,7 @@
 #include "dropfile/session_fields.h"
 #include "dropfile/text_to_number.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 
 namespace aph {
@@ -233,12 +234,13 @@ std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine
       line.write);
 }
 
+// Where the node directory is the host's and only the file is the door's to
+// write (a set-up per account), the file itself is the one way left.
 void ReplaceDropFile(const std::string& path, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  // FILE.NEW beside the FILE.EXT it will replace.
-  const std::string draft = path.substr(0, path.size() - std::min<size_t>(path.size(), 3)) + "NEW";
-  ReplaceWhole(path, draft, bytes);
+  if (ReplaceLines(path, lines, ReplaceWay::RenameOrInPlace) == Replaced::InPlace) {
+    Session().DropFileNotes.push_back(HostPath(path) +
+                                      " written back in place: its directory takes no new file");
+  }
 }
 
 }  // namespace aph

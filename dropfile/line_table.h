@@ -131,7 +131,8 @@ std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine
                             int number);
 
 // `lines`, each ended by CR LF, replace the file at `path` whole: a BBS reading
-// it after the door finds its own file or the door's, never a torn one.
+// it after the door finds its own file or the door's, never a torn one. A file
+// that had to be written in place says so in the session's notes.
 void ReplaceDropFile(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace aph

@@ -283,9 +283,7 @@ void ReadUsersSysRecord(SessionInfo& session) {
 
 // The record goes back where it was read; bytes after it stay as they are.
 void WriteInPlace(const std::string& path, const std::string& record) {
-  DosFile file(path, OpenMode::ReadWrite);
-  file.WriteAt(0, record);
-  file.Close();
+  WriteOverStart(path, record);
 }
 
 void WriteBackPcbSys(SessionInfo& session, const std::string& path, unsigned reader) {

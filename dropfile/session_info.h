@@ -162,8 +162,8 @@ struct SessionInfo {
   std::string CallerLogPath;
   std::int16_t UsersSysVersion = 0;
   aph::KeptLines KeptLines;
-  // What a reader did without (a BBS file that is not there), one line each,
-  // for start-up to put in LINTEL.ERR.
+  // What a reader did without (a BBS file that is not there) or a writer did
+  // instead (a file written in place), one line each, for LINTEL.ERR.
   std::vector<std::string> DropFileNotes;
 
   // Session-level values.

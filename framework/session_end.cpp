@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/print_forms.h"
 #include "common/text_trim.h"
@@ -71,6 +72,15 @@ void LogOff() {
   if (session.IsRemote()) HangUp();
 }
 
+// What the write-back did instead of the usual (a file written in place)
+// goes in LINTEL.ERR as the readers' notes did at start-up.
+void WriteDropFileNoted() {
+  const std::vector<std::string>& notes = Session().DropFileNotes;
+  const size_t noted = notes.size();
+  WriteDropFile();
+  for (size_t n = noted; n < notes.size(); ++n) AppendToLintel("NOTE", notes[n]);
+}
+
 }  // namespace
 
 void EndSession(std::string_view endMode) {
@@ -80,7 +90,7 @@ void EndSession(std::string_view endMode) {
     const std::string mode = UpperCase(endMode);
     if (mode == "Y") Goodbye();
     if (mode == "G") session.HangUpAtExit = 1;
-    WithReportTrap(kEndSessionLocation, WriteDropFile);
+    WithReportTrap(kEndSessionLocation, WriteDropFileNoted);
     if (session.HangUpAtExit == 1) LogOff();
     if (HandlingFailure()) LogToLintel(*Framework().PendingFailure, " AT LINE ");
     CloseDoorFiles();

@@ -21,11 +21,9 @@ constexpr std::string_view kQuotes = "QUOTES";
 constexpr std::string_view kAdd = "QUOTES.ADD";
 // While lines move, QUOTES.ADD goes by the name of the work file, and the
 // journal holds the length QUOTES had before; together they let the next run
-// finish the move after a crash without a line twice. The draft becomes the
-// journal only once it is whole.
+// finish the move after a crash without a line twice.
 constexpr std::string_view kWork = "QUOTES.MRG";
 constexpr std::string_view kJournal = "QUOTES.JNL";
-constexpr std::string_view kJournalDraft = "QUOTES.JNT";
 
 void ShowDots(std::int64_t lines) { ConsolePrint(std::string(static_cast<size_t>(lines), '.')); }
 
@@ -34,9 +32,12 @@ void RequireWork() {
   if (!NameExists(kJournal)) DosFile(kAdd, OpenMode::Input).Close();
 }
 
-// A journal emptied by a power loss would stop every later merge.
+// A journal emptied by a power loss would stop every later merge. Only the
+// holder of the lock of QUOTES writes one, so a draft found is a killed run's.
 void WriteJournal(std::int64_t quotesLength) {
-  ReplaceWhole(kJournal, kJournalDraft, std::to_string(quotesLength) + "\r\n");
+  RemoveLeftDrafts(kJournal);
+  const std::string lines[] = {std::to_string(quotesLength)};
+  ReplaceLines(kJournal, lines);
 }
 
 // A journal without its number (cut short by a power loss) is failure 62; the

@@ -1,7 +1,10 @@
 #include "platform/dos_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,14 +45,166 @@ int OpenFlags(OpenMode mode) {
   ThrowHostFailure(error, dosName);
 }
 
+// Past the file size limit a write then fails as on a full disk instead of
+// the kernel ending the program.
+void IgnoreFileSizeSignal() {
+  [[maybe_unused]] static const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowHostFailure(errno);
+    }
+    if (n == 0) throw Failure{61};
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void SyncHandle(int fd) {
+  if (fsync(fd) != 0) ThrowHostFailure(errno);
+}
+
+// Closes a descriptor of the door's own on every way out.
+class OwnHandle {
+ public:
+  explicit OwnHandle(int fd) : fd_(fd) {}
+  OwnHandle(const OwnHandle&) = delete;
+  OwnHandle& operator=(const OwnHandle&) = delete;
+  ~OwnHandle() { Close(); }
+  int Get() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A draft's name is the file's own, this mark and six random letters.
+constexpr std::string_view kDraftMark = ".new-";
+constexpr size_t kDraftLetters = 6;
+// Names tried before a directory full of drafts is given up as full.
+constexpr int kDraftTries = 64;
+// As the kernel gives up on a chain of links.
+constexpr int kLinkHops = 40;
+
+// The directory part of a host path with its last "/", empty for a name in
+// the current directory.
+std::string DirectoryOf(const std::string& hostPath) {
+  return hostPath.substr(0, hostPath.rfind('/') + 1);
+}
+
+// The name a chain of symbolic links ends at, which need not exist yet; a
+// name that is no link is its own end.
+std::string LinkEnd(std::string hostPath) {
+  for (int hop = 0; hop <= kLinkHops; ++hop) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = readlink(hostPath.c_str(), target.data(), target.size());
+    if (n < 0) return hostPath;
+    target.resize(static_cast<size_t>(n));
+    hostPath = target.starts_with('/') ? target : DirectoryOf(hostPath) + target;
+  }
+  ThrowHostFailure(ELOOP);
+}
+
+std::string DraftName(const std::string& hostPath) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kDraftLetters];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    ThrowHostFailure(errno);
+  }
+  std::string name = hostPath + std::string(kDraftMark);
+  for (const unsigned char byte : random) name += kLetters[byte % kLetters.size()];
+  return name;
+}
+
+// A host's file shared with the door by its group stays shared: the draft
+// takes the file's owner and group where the door may give them, and its
+// mode, not narrowed by the umask.
+void TakeOwnersAndMode(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Not the door's to give: the draft stays in the door's own group.
+  }
+  fchmod(fd, old.st_mode & 0777);
+}
+
+// A draft of its own beside the file at `target`: O_EXCL makes it new, never a
+// link planted under its name nor a draft another run is writing. A new file's
+// draft has the umask's mode. -1 with errno set when none can be made.
+int MakeDraft(const std::string& target, std::string& draft) {
+  struct stat old;
+  const bool replacing = stat(target.c_str(), &old) == 0;
+  for (int tries = 0; tries < kDraftTries; ++tries) {
+    draft = DraftName(target);
+    const int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          replacing ? old.st_mode & 0777 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0 && replacing) TakeOwnersAndMode(fd, old);
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void SyncDirectory(const std::string& directory) {
+  OwnHandle dir(
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) ThrowHostFailure(errno);
+  // Some file systems cannot sync a directory at all; their renames are as
+  // lasting as they make them.
+  if (fsync(dir.Get()) != 0 && errno != EINVAL) ThrowHostFailure(errno);
+}
+
+// Puts `bytes` in the draft, on disk, and renames it over `target`: 0, or the
+// rename's errno. The draft goes on every other way out.
+int RenameDraft(OwnHandle& draft, const std::string& draftName, const std::string& target,
+                std::string_view bytes) {
+  int error = 0;
+  try {
+    WriteAll(draft.Get(), bytes);
+    SyncHandle(draft.Get());
+    draft.Close();
+    if (std::rename(draftName.c_str(), target.c_str()) != 0) error = errno;
+  } catch (const Failure&) {
+    ::unlink(draftName.c_str());
+    throw;
+  }
+  if (error != 0) ::unlink(draftName.c_str());
+  return error;
+}
+
+// Writes `bytes` into the regular file at `hostPath` from its start, cut to
+// their length when `cut`, and puts it on disk.
+void WriteRegularInPlace(const std::string& hostPath, std::string_view dosName,
+                         std::string_view bytes, bool cut) {
+  IgnoreFileSizeSignal();
+  const Failure notRegular{75, 0, std::string(dosName)};
+  // Looked at before the open too: a FIFO with no reader fails to open as a
+  // device would.
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notRegular;
+  OwnHandle file(
+      ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (file.Get() < 0) ThrowOpenFailure(errno, hostPath, dosName);
+  if (fstat(file.Get(), &st) != 0) ThrowHostFailure(errno, dosName);
+  if (!S_ISREG(st.st_mode)) throw notRegular;
+  WriteAll(file.Get(), bytes);
+  if (cut && ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) ThrowHostFailure(errno);
+  SyncHandle(file.Get());
+}
+
 }  // namespace
 
 DosFile::DosFile(std::string_view dosName, OpenMode mode)
     : hostName_(HostPath(dosName, mode != OpenMode::Input)) {
   if (dosName.empty()) throw Failure{64};
-  // Past the file size limit a write then fails as on a full disk instead of
-  // the kernel ending the program.
-  [[maybe_unused]] static const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
   if (fd_ < 0) ThrowOpenFailure(errno, hostName_, dosName);
   struct stat st;
@@ -83,17 +238,7 @@ size_t DosFile::Read(char* buffer, size_t size) {
   }
 }
 
-void DosFile::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowHostFailure(errno);
-    }
-    if (n == 0) throw Failure{61};
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void DosFile::Write(std::string_view bytes) { WriteAll(fd_, bytes); }
 
 std::string DosFile::ReadAt(std::int64_t offset, size_t size) {
   std::string bytes(size, '\0');
@@ -139,9 +284,7 @@ void DosFile::Truncate(std::int64_t length) {
   if (ftruncate(fd_, length) != 0) ThrowHostFailure(errno);
 }
 
-void DosFile::Sync() {
-  if (fsync(fd_) != 0) ThrowHostFailure(errno);
-}
+void DosFile::Sync() { SyncHandle(fd_); }
 
 void DosFile::LockExclusive() {
   while (flock(fd_, LOCK_EX) != 0) {
@@ -197,6 +340,46 @@ bool CanOpenForReading(std::string_view dosName) {
 bool NameExists(std::string_view dosName) {
   struct stat st;
   return !dosName.empty() && stat(HostPath(dosName).c_str(), &st) == 0;
+}
+
+Replaced ReplaceFile(std::string_view dosName, std::string_view bytes, ReplaceWay way) {
+  if (dosName.empty()) throw Failure{64};
+  IgnoreFileSizeSignal();
+  const std::string target = LinkEnd(HostPath(dosName, true));
+  std::string draftName;
+  OwnHandle draft(MakeDraft(target, draftName));
+  const int error = draft.Get() < 0 ? errno : RenameDraft(draft, draftName, target, bytes);
+  if (error == 0) {
+    SyncDirectory(DirectoryOf(target));
+    return Replaced::Renamed;
+  }
+  // A directory closed to the door, or one whose sticky bit keeps it from
+  // replacing another user's file.
+  if (way != ReplaceWay::RenameOrInPlace || (error != EACCES && error != EPERM)) {
+    ThrowOpenFailure(error, draftName, dosName);
+  }
+  WriteRegularInPlace(target, dosName, bytes, true);
+  return Replaced::InPlace;
+}
+
+void RemoveLeftDrafts(std::string_view dosName) {
+  const std::string target = LinkEnd(HostPath(dosName, true));
+  const std::string directory = DirectoryOf(target);
+  const std::string prefix = target.substr(directory.size()) + std::string(kDraftMark);
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() == prefix.size() + kDraftLetters && name.starts_with(prefix)) {
+      // One that cannot go is left; it stands in nobody's way.
+      (void)unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+void WriteOverStart(std::string_view dosName, std::string_view bytes) {
+  WriteRegularInPlace(HostPath(dosName, true), dosName, bytes, false);
 }
 
 }  // namespace aph

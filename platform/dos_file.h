@@ -67,4 +67,33 @@ bool CanOpenForReading(std::string_view dosName);
 // True when a file or directory of this name exists.
 bool NameExists(std::string_view dosName);
 
+// How ReplaceFile may give a file its new content.
+enum class ReplaceWay {
+  Rename,           // only by a draft renamed over the file
+  RenameOrInPlace,  // or, where no draft may be made beside it, in the file itself
+};
+enum class Replaced { Renamed, InPlace };
+
+// Gives the file of `dosName` the content `bytes`. They go to a draft made
+// fresh beside the file (a name of its own, never a link followed) with the
+// file's mode, owner and group where the door may give them, put on disk and
+// renamed over the file, and the directory is put on disk after: a reader
+// finds the old content or the new one whole, and a draft a killed run left
+// is not in the way. A name that is a symbolic link is followed, through any
+// chain of links, to the file it names; the link stays a link. On a failure
+// the draft is removed, the file stays as it was and the failure is thrown.
+// With RenameOrInPlace a directory that takes no new file leaves the one way
+// of writing the file itself, a regular file only: the result says so.
+Replaced ReplaceFile(std::string_view dosName, std::string_view bytes,
+                     ReplaceWay way = ReplaceWay::Rename);
+
+// Removes the drafts of `dosName` that killed runs left; only for a program
+// that knows no other is replacing that file meanwhile.
+void RemoveLeftDrafts(std::string_view dosName);
+
+// Writes `bytes` over the start of the file of `dosName`, created when
+// missing, leaving what follows them, and puts it on disk. Only a regular file
+// is written: anything else is failure 75.
+void WriteOverStart(std::string_view dosName, std::string_view bytes);
+
 }  // namespace aph

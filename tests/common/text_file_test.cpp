@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,20 +130,13 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
   EXPECT_EQ(ReadFile("OUT"), "one\r\n\r\ntwo\r\nthree\r\n");
 }
 
-// The draft is written whole and only its rename fails: it goes, and what the
-// name held stays.
-TEST_F(TextFileTest, ReplaceWholeThatCannotRenameRemovesItsDraft) {
-  std::filesystem::create_directory("OLD");
-  WriteFile("OLD/KEPT", "kept");
-  int number = 0;
-  try {
-    ReplaceWhole("OLD", "OLD.NEW", "new\r\n");
-  } catch (const Failure& failure) {
-    number = failure.number;
-  }
-  EXPECT_EQ(number, 75);
-  EXPECT_FALSE(Exists("OLD.NEW"));
-  EXPECT_EQ(ReadFile("OLD/KEPT"), "kept");
+// An existing file keeps the name it has on disk; nothing but the file is left.
+TEST_F(TextFileTest, ReplaceLinesEndsEveryLineWithCrLf) {
+  WriteFile("Pithos.Cnf", "old\r\nold\r\n");
+  const std::string lines[] = {"one", "", "two"};
+  EXPECT_EQ(ReplaceLines("PITHOS.CNF", lines), Replaced::Renamed);
+  EXPECT_EQ(ReadFile("Pithos.Cnf"), "one\r\n\r\ntwo\r\n");
+  EXPECT_EQ(NamesIn(), std::set<std::string>{"Pithos.Cnf"});
 }
 
 }  // namespace

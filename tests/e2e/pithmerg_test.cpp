@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,12 +64,15 @@ class Pithmerg : public TempDirTest {
  protected:
   ProgramResult Run() { return RunBuilt("pithmerg", {}, Dir()); }
 
-  // Nothing of a merge is left behind but QUOTES.
-  void ExpectOnlyQuotes() {
-    for (const char* name : {"QUOTES.ADD", "QUOTES.MRG", "QUOTES.JNL", "QUOTES.JNT"}) {
-      EXPECT_FALSE(Exists(name)) << name;
+  // Nothing of a merge is left behind but QUOTES: no work file, journal or
+  // journal draft, a killed run's included.
+  void ExpectOnlyQuotes() { EXPECT_EQ(NamesIn(), std::set<std::string>{"QUOTES"}); }
+
+  // No draft of the journal is left.
+  void ExpectNoJournalDraft() {
+    for (const std::string& name : NamesIn()) {
+      EXPECT_FALSE(name.starts_with("QUOTES.JNL.")) << name;
     }
-    EXPECT_TRUE(Exists("QUOTES"));
   }
 
   void KillAfter(std::chrono::microseconds delay) {
@@ -161,13 +165,13 @@ TEST_F(Pithmerg, NextRunFinishesAStoppedMerge) {
   };
   for (const auto& c : cases) {
     WriteFile("QUOTES", c.quotes);
-    WriteFile(c.journal ? "QUOTES.JNL" : "QUOTES.JNT", std::to_string(before.size()) + "\r\n");
+    WriteFile(c.journal ? "QUOTES.JNL" : "QUOTES.JNL.new-AbC123",
+              std::to_string(before.size()) + "\r\n");
     if (c.work) WriteFile("QUOTES.MRG", *c.work);
     if (c.add) WriteFile("QUOTES.ADD", *c.add);
     const ProgramResult result = Run();
     EXPECT_EQ(result.output, Screen(c.dots)) << c.stage;
     EXPECT_EQ(ReadFile("QUOTES"), c.merged) << c.stage;
-    std::remove("QUOTES.JNT");
     ExpectOnlyQuotes();
   }
 }
@@ -208,7 +212,7 @@ TEST_F(Pithmerg, AStoppedMergeLeavesEveryFileAloneOnceQuotesWasChangedSince) {
     EXPECT_EQ(ReadFile("QUOTES.JNL"), journal) << c.since;
     EXPECT_EQ(ReadFile("QUOTES.MRG"), moving) << c.since;
     EXPECT_EQ(ReadFile("QUOTES.ADD"), added) << c.since;
-    EXPECT_FALSE(Exists("QUOTES.JNT")) << c.since;
+    ExpectNoJournalDraft();
   }
 }
 
@@ -251,7 +255,7 @@ TEST_F(Pithmerg, FullDiskPutsQuotesBackAndTheNextRunCompletes) {
       EXPECT_EQ(full.status, 0);
       EXPECT_EQ(full.output, kHeader + "Moving\nDisk full in PITHMERG\n") << limit;
       EXPECT_TRUE(SameText(ReadFile("QUOTES"), before)) << limit;
-      EXPECT_FALSE(Exists("QUOTES.JNT")) << limit;
+      ExpectNoJournalDraft();
     }
     const ProgramResult result = Run();
     EXPECT_EQ(result.output, Screen(4000)) << limit;

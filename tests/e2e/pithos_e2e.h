@@ -106,16 +106,16 @@ class PithosRun : public TempDirTest {
 
   // DOOR.SYS as the door writes it back: the date of the last call with
   // dashes and the minutes left on line 19, however many minutes the run
-  // took, with `givenBack` minutes more.
-  void ExpectDropFileWrittenBack(int givenBack = 0) {
+  // took, with `givenBack` minutes more; at `name` when it is elsewhere.
+  void ExpectDropFileWrittenBack(int givenBack = 0, const std::string& name = "DOOR.SYS") {
     int elapsed = endMinute_ - startMinute_;
     if (elapsed < 0) elapsed += 1440;
     bool matched = false;
     for (int minutes = 0; minutes <= elapsed && !matched; ++minutes) {
-      matched = ReadFile("DOOR.SYS") ==
+      matched = ReadFile(name) ==
                 DoorSys({{17, "12-01-26"}, {19, std::to_string(45 - minutes + givenBack)}});
     }
-    EXPECT_TRUE(matched) << ReadFile("DOOR.SYS");
+    EXPECT_TRUE(matched) << ReadFile(name);
   }
 
   FarEnd caller_;

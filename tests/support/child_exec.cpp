@@ -1,5 +1,6 @@
 #include "tests/support/child_exec.h"
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ void ExecInChild(const std::string& path, const std::vector<std::string>& args,
     const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
                        static_cast<rlim_t>(setup.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (setup.user >= 0) {
+    const auto id = static_cast<uid_t>(setup.user);
+    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(127);
   }
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

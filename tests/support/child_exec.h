@@ -16,6 +16,9 @@ struct ChildSetup {
   // Every file the program writes is limited to this many bytes (0: no
   // limit), and a write past it fails as on a full disk.
   long long fileSizeLimit = 0;
+  // The program runs as this user, in the group of the same number (root
+  // alone may ask); -1: as the test.
+  int user = -1;
 };
 
 // In the forked child, its standard input and output in place: only calls

@@ -48,7 +48,8 @@ double Seconds(const timeval& tv) {
                     {"APHORIUM_CONSOLE", setting(start.console)},
                     {"SHELL", setting(start.shell)},
                     {"APHORIUM_RUN_DIR", start.dir + "/run"}},
-                   start.fileSizeLimit};
+                   start.fileSizeLimit,
+                   start.user};
   for (const auto& [name, value] : start.env) setup.env.emplace_back(name, value);
   if (start.consoleControls) {
     setsid();

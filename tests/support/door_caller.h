@@ -98,6 +98,8 @@ struct DoorStart {
   // Every file the door writes is limited to this many bytes (0: no limit),
   // and a write past it fails as on a full disk.
   long long fileSizeLimit = 0;
+  // The door's user (root alone may ask); -1: the test's.
+  int user = -1;
 };
 
 struct DoorEnd {

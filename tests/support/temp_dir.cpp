@@ -47,6 +47,14 @@ unsigned TempDirTest::ModeOf(const std::string& path) {
   return lstat(path.c_str(), &found) == 0 ? found.st_mode : 0;
 }
 
+std::set<std::string> TempDirTest::NamesIn(const std::string& subdirectory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/" + subdirectory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 std::string TempDirTest::LineOf(const std::string& text, int number) {
   std::istringstream in(text);
   std::string line;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace aph::test {
@@ -19,6 +20,8 @@ class TempDirTest : public ::testing::Test {
   // The type and mode bits of what is at `path`, a link not followed; 0 when
   // nothing is there.
   static unsigned ModeOf(const std::string& path);
+  // The names in the test's directory, or in `subdirectory` of it.
+  std::set<std::string> NamesIn(const std::string& subdirectory = "");
   // One line of a CR LF text, numbered from 1; empty past its end.
   static std::string LineOf(const std::string& text, int number);
 
