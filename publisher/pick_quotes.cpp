@@ -63,11 +63,9 @@ void Pickquotes() {
   const std::string second = quotes.ReadLine();
   const std::string third = quotes.ReadLine();
   quotes.Close();
-  TextWriter tag("THETAG.TMP", OpenMode::Output);
-  tag.WriteLine(first);
-  tag.WriteLine(second);
-  tag.WriteLine(third);
-  tag.Close();
+  // A failed run leaves the last whole tag.
+  const std::string tag[] = {first, second, third};
+  ReplaceLines("THETAG.TMP", tag);
 }
 
 }  // namespace aph

@@ -7,6 +7,7 @@
 #include "common/time_forms.h"
 #include "platform/commands.h"
 #include "platform/console.h"
+#include "platform/dos_file.h"
 #include "publisher/sagepick.h"
 #include "terminal/text_case.h"
 
@@ -96,13 +97,12 @@ std::optional<std::string_view> GraphicsWord(std::string_view commandTail,
 void SendQuotes(std::string_view destination, std::string_view ansiMode, std::string_view comPort) {
   CurrentSub = "SendQuotes";
   TextReader tag("THETAG.TMP");
-  TextWriter quoteFile("THEQUOTE.MXM", OpenMode::Output);
   std::vector<std::string> quoteLines;
   std::string line;
   while (tag.NextLine(line)) quoteLines.push_back(line);
   tag.Close();
-  quoteFile.Write(QuoteFileText(ansiMode, quoteLines));
-  quoteFile.Close();
+  // The BBS shows the last whole quote file when this one fails.
+  ReplaceFile("THEQUOTE.MXM", QuoteFileText(ansiMode, quoteLines));
   const std::string where = UpperCase(destination);
   if (where == "SEND") {
     RunDosCommand("copy THEQUOTE.MXM com" + std::string(comPort) + ": > nul");

@@ -116,13 +116,11 @@ bool DoorSummaryConfirmed(const DoorAnswers& answers) {
   return Confirmed(kAllCorrect);
 }
 
+// A write that fails leaves the configuration as it was, never a torn one.
 void WritePithosCnf(const DoorAnswers& answers) {
-  TextWriter file("PITHOS.CNF", OpenMode::Output);
-  file.WriteLine(answers.doorInfo);
-  file.WriteLine(answers.bbsName);
-  file.WriteLine(answers.firstName);
-  file.WriteLine(answers.lastName);
-  file.Close();
+  const std::string lines[] = {answers.doorInfo, answers.bbsName, answers.firstName,
+                               answers.lastName};
+  ReplaceLines("PITHOS.CNF", lines);
 }
 
 void ShowPublisherHeading() {
@@ -182,10 +180,8 @@ bool PublisherSummaryConfirmed(const PublisherAnswers& answers) {
 }
 
 void WriteSagepickCnf(const PublisherAnswers& answers) {
-  TextWriter file("SAGEPICK.CNF", OpenMode::Output);
-  file.WriteLine(answers.comPort);
-  file.WriteLine(answers.output == "1" ? "SEND" : "FILE");
-  file.Close();
+  const std::string lines[] = {answers.comPort, answers.output == "1" ? "SEND" : "FILE"};
+  ReplaceLines("SAGEPICK.CNF", lines);
 }
 
 void ShowClosing() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -407,15 +408,32 @@ class FileSizeLimit {
   rlimit saved_;
 };
 
-TEST_F(Pithconf, AFullDiskEndsWithTheFatalReport) {
-  ProgramResult result;
-  {
-    FileSizeLimit limit(10);
-    result = Run(kWorkedExample);
+// PITHOS.CNF does not fit: the configuration stays as it was, whole, and
+// none is made where there was none.
+TEST_F(Pithconf, AFullDiskEndsWithTheFatalReportAndLeavesTheFilesAsTheyWere) {
+  const std::string door = "C:\\WC\\DOOR.SYS\r\nOld Owl\r\nAda\r\nQuill\r\n";
+  const std::string publisher = "1\r\nFILE\r\n";
+  for (const bool before : {false, true}) {
+    if (before) {
+      WriteFile("PITHOS.CNF", door);
+      WriteFile("SAGEPICK.CNF", publisher);
+    }
+    ProgramResult result;
+    {
+      FileSizeLimit limit(20);
+      result = Run(kWorkedExample);
+    }
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output.ends_with("Is all this correct [Y/N]? \n\nDisk full in PITHCONF\n"))
+        << result.output;
+    if (before) {
+      EXPECT_EQ(ReadFile("PITHOS.CNF"), door);
+      EXPECT_EQ(ReadFile("SAGEPICK.CNF"), publisher);
+      EXPECT_EQ(NamesIn(), (std::set<std::string>{"PITHOS.CNF", "SAGEPICK.CNF"}));
+    } else {
+      EXPECT_EQ(NamesIn(), std::set<std::string>{});
+    }
   }
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.output.ends_with("Is all this correct [Y/N]? \n\nDisk full in PITHCONF\n"));
-  EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOO");
 }
 
 }  // namespace

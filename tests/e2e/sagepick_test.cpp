@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,35 @@ TEST_F(SagepickOnAFullDisk, QuoteFileThatDoesNotFitIsDiskFullInSendQuotes) {
   EXPECT_EQ(ReadFile("SAGEPICK.ERR"), previousErr_ + ErrEntry("61", "SendQuotes"));
   EXPECT_EQ(ReadFile("QUOTES"), quotes_);
   EXPECT_FALSE(Exists("PITHOS.LOG"));
+}
+
+// The BBS shows THEQUOTE.MXM whatever sagepick's run came to: where the tag
+// or the quote file does not fit, the last whole one stays, and no draft.
+TEST_F(SagepickOnAFullDisk, WhatDoesNotFitLeavesTheLastWholeFile) {
+  const std::string tag = "an old\r\ntag\r\n\r\n";
+  const std::string quote = "the quote\r\nof yesterday\r\n";
+  const struct {
+    long long limit;
+    std::string sub;
+    bool newTag;
+  } cases[] = {
+      {200, "Pickquotes", false},
+      {kLimit, "SendQuotes", true},
+  };
+  WriteFile("SAGEPICK.CNF", "2\r\nFILE\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sub);
+    WriteFile("SAGEPICK.ERR", previousErr_);
+    WriteFile("THETAG.TMP", tag);
+    WriteFile("THEQUOTE.MXM", quote);
+    const ProgramResult result = RunBuiltWithFileLimit("sagepick", Dir(), c.limit);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile("SAGEPICK.ERR"), previousErr_ + ErrEntry("61", c.sub));
+    EXPECT_EQ(ReadFile("THETAG.TMP"), c.newTag ? quotes_.substr(0, 306) : tag);
+    EXPECT_EQ(ReadFile("THEQUOTE.MXM"), quote);
+    EXPECT_EQ(NamesIn(), (std::set<std::string>{"QUOTES", "SAGEPICK.CNF", "SAGEPICK.ERR",
+                                                "THEQUOTE.MXM", "THETAG.TMP"}));
+  }
 }
 
 TEST_F(SagepickOnAFullDisk, FullLogKeepsItsLinesWhole) {
