@@ -21,7 +21,8 @@ constexpr std::string_view kQuotes = "QUOTES";
 constexpr std::string_view kAdd = "QUOTES.ADD";
 // While lines move, QUOTES.ADD goes by the name of the work file, and the
 // journal holds the length QUOTES had before; together they let the next run
-// finish the move after a crash without a line twice.
+// finish the move after a crash without a line twice. Each step is on disk
+// before the next, so a power loss leaves them as a kill does.
 constexpr std::string_view kWork = "QUOTES.MRG";
 constexpr std::string_view kJournal = "QUOTES.JNL";
 
@@ -57,7 +58,11 @@ void MoveLines(DosFile& work, DosFile& quotes) {
         work, [&](std::string_view bytes) { quotes.Write(bytes); }, ShowDots);
   });
   work.Close();
+  // QUOTES holds the only copy of the moved lines once the work file goes,
+  // and the journal goes only once that is lasting.
+  quotes.Sync();
   DeleteFile(kWork);
+  SyncDirectoryOf(kWork);
   DeleteFile(kJournal);
 }
 
@@ -120,6 +125,9 @@ void MergeAdded(DosFile& quotes) {
   DosFile work = OpenLocked(kAdd, OpenMode::Input);
   WriteJournal(quotes.Length());
   RenameFile(kAdd, kWork);
+  // Lost in a power loss, the rename would bring QUOTES.ADD back after its
+  // lines had moved, and the next run would move them again.
+  SyncDirectoryOf(kWork);
   work.Unlock();
   MoveLines(work, quotes);
 }

@@ -382,4 +382,6 @@ void WriteOverStart(std::string_view dosName, std::string_view bytes) {
   WriteRegularInPlace(HostPath(dosName, true), dosName, bytes, false);
 }
 
+void SyncDirectoryOf(std::string_view dosName) { SyncDirectory(DirectoryOf(HostPath(dosName))); }
+
 }  // namespace aph

@@ -96,4 +96,8 @@ void RemoveLeftDrafts(std::string_view dosName);
 // is written: anything else is failure 75.
 void WriteOverStart(std::string_view dosName, std::string_view bytes);
 
+// Puts on disk the directory that holds `dosName`, so that a deletion or a
+// rename there lasts.
+void SyncDirectoryOf(std::string_view dosName);
+
 }  // namespace aph

@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +20,7 @@
 #include "platform/dos_file.h"
 #include "platform/failure.h"
 #include "tests/e2e/unread_output.h"
+#include "tests/support/child_exec.h"
 #include "tests/support/lock_watch.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -67,6 +72,12 @@ class Pithmerg : public TempDirTest {
   // Nothing of a merge is left behind but QUOTES: no work file, journal or
   // journal draft, a killed run's included.
   void ExpectOnlyQuotes() { EXPECT_EQ(NamesIn(), std::set<std::string>{"QUOTES"}); }
+
+  // Beside the test's directory, which the merge must leave holding QUOTES
+  // alone.
+  std::string TraceName() const {
+    return std::filesystem::path(Dir()).filename().string() + ".trace";
+  }
 
   // No draft of the journal is left.
   void ExpectNoJournalDraft() {
@@ -214,6 +225,55 @@ TEST_F(Pithmerg, AStoppedMergeLeavesEveryFileAloneOnceQuotesWasChangedSince) {
     EXPECT_EQ(ReadFile("QUOTES.ADD"), added) << c.since;
     ExpectNoJournalDraft();
   }
+}
+
+// A power loss leaves the files as a kill at that point would: each step is
+// on disk before the next, as the merge's calls to the host show.
+TEST_F(Pithmerg, EveryStepIsOnDiskBeforeTheNext) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "needs strace";
+  WriteFile("QUOTES", Records(1, 1));
+  WriteFile("QUOTES.ADD", Records(2, 1));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ChildSetup setup;
+    setup.dir = Dir();
+    const int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, 0);
+    dup2(nothing, 1);
+    ExecInChild(strace,
+                {"-qq", "-y", "-o", "../" + TraceName(), "-e",
+                 "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat",
+                 BuiltProgram("pithmerg")},
+                setup);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string trace = Dir() + "/../" + TraceName();
+  std::ifstream in(trace);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) {
+    // fsync(5</tmp/aphorium-Ab12/QUOTES>) = 0 -> fsync(QUOTES)
+    line = std::regex_replace(line, std::regex(" += 0$"), "");
+    line = std::regex_replace(line, std::regex("\\d+<" + Dir() + "/?"), "");
+    line = std::regex_replace(line, std::regex(">\\)$"), ")");
+    line = std::regex_replace(line, std::regex("\\.new-[A-Za-z0-9]{6}"), ".new-*");
+    calls.push_back(line);
+  }
+  std::remove(trace.c_str());
+  if (calls.empty()) GTEST_SKIP() << "strace may not trace here";
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "fsync(QUOTES.JNL.new-*)",
+                       "rename(\"QUOTES.JNL.new-*\", \"QUOTES.JNL\")",
+                       "fsync()",
+                       "rename(\"QUOTES.ADD\", \"QUOTES.MRG\")",
+                       "fsync()",
+                       "fsync(QUOTES)",
+                       "unlink(\"QUOTES.MRG\")",
+                       "fsync()",
+                       "unlink(\"QUOTES.JNL\")",
+                   }));
+  ExpectOnlyQuotes();
 }
 
 TEST_F(Pithmerg, KilledAnywhereTheNextRunCompletesTheMerge) {
