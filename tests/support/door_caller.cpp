@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -30,6 +31,14 @@ double Now() {
 int MsLeft(double deadline) {
   const double left = deadline - Now();
   return left > 0 ? static_cast<int>(left * 1000) + 1 : 0;
+}
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  return address;
 }
 
 double Seconds(const timeval& tv) {
@@ -75,21 +84,26 @@ FarEnd::FarEnd() {
 
 FarEnd::FarEnd(OverTcp) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = Loopback(0);
   socklen_t length = sizeof address;
   if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       listen(listener, 1) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw std::runtime_error("no loopback TCP");
   }
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    throw std::runtime_error("no loopback TCP");
-  }
+  Connect(ntohs(address.sin_port));
   doorSocket_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   close(listener);
+}
+
+FarEnd::FarEnd(ToPort to) { Connect(to.port); }
+
+void FarEnd::Connect(int port) {
+  const sockaddr_in address = Loopback(port);
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("no loopback TCP");
+  }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -146,12 +160,10 @@ termios FarEnd::Modes() const {
 }
 
 void FarEnd::HangUp() {
+  if (fd_ >= 0 && fd_ != pty_.Master()) close(fd_);
   pty_.Hangup();
-  if (doorSocket_ >= 0) {
-    close(fd_);
-    close(doorSocket_);
-    doorSocket_ = -1;
-  }
+  if (doorSocket_ >= 0) close(doorSocket_);
+  doorSocket_ = -1;
   fd_ = -1;
   if (slave_ >= 0) close(slave_);
   slave_ = -1;

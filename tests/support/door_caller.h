@@ -24,6 +24,12 @@ class FarEnd {
   // the host's side for the door.
   struct OverTcp {};
   explicit FarEnd(OverTcp);
+  // A telnet client of a listener on 127.0.0.1, as a caller of a door behind
+  // a TCP listener.
+  struct ToPort {
+    int port;
+  };
+  explicit FarEnd(ToPort to);
   ~FarEnd();
   FarEnd(const FarEnd&) = delete;
   FarEnd& operator=(const FarEnd&) = delete;
@@ -57,6 +63,8 @@ class FarEnd {
  private:
   // Reads what is there, waiting up to `timeoutMs` for the first byte.
   void Take(int timeoutMs);
+  // This end becomes a client of 127.0.0.1 at `port`.
+  void Connect(int port);
 
   PtyPair pty_;
   // The caller's side: the pty's master, or the client socket.
