@@ -8,7 +8,6 @@
 
 #include "common/text_file.h"
 #include "common/text_trim.h"
-#include "dropfile/drop_file.h"
 #include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"

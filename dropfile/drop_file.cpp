@@ -122,8 +122,4 @@ void WriteDropFile() {
   ShowLine("Error writing " + session.DropFilePath);
 }
 
-void DropFileTooShort(const std::string& message, double seconds, int colour) {
-  throw DropFileRefused{{message}, seconds, true, colour};
-}
-
 }  // namespace aph

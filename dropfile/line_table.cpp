@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "common/time_forms.h"
-#include "dropfile/drop_file.h"
+#include "dropfile/drop_file_refusal.h"
 #include "dropfile/session_fields.h"
 #include "dropfile/text_to_number.h"
 #include "platform/dos_file.h"

@@ -8,16 +8,12 @@
 
 #include "common/text_file.h"
 #include "dropfile/drop_file_format.h"
+#include "dropfile/session_fields.h"
 #include "dropfile/session_info.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 
 namespace aph {
-
-// A field of the session record that a line is read into or written from;
-// monostate for a line that has none.
-using SessionField = std::variant<std::monostate, std::string SessionInfo::*,
-                                  std::int16_t SessionInfo::*, std::int32_t SessionInfo::*>;
 
 // How a line is read and written when the format does nothing special with it.
 enum class LineForm {

@@ -10,7 +10,7 @@
 #include "common/text_trim.h"
 #include "common/time_forms.h"
 #include "dropfile/binary_record.h"
-#include "dropfile/drop_file.h"
+#include "dropfile/drop_file_refusal.h"
 #include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"

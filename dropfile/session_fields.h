@@ -1,13 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
-#include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 
 namespace aph {
+
+// A field of the session record that a drop-file line is read into or
+// written from; monostate for a line that has none.
+using SessionField = std::variant<std::monostate, std::string SessionInfo::*,
+                                  std::int16_t SessionInfo::*, std::int32_t SessionInfo::*>;
 
 // Every field of the session record that a drop-file reader may set, by its
 // name: the one table that names them, so that a reading can be shown.

@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/failure.h"
-#include "publisher/sagepick.h"
+#include "publisher/run_state.h"
 
 namespace aph {
 namespace {

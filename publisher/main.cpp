@@ -2,6 +2,7 @@
 
 #include "common/failure_report.h"
 #include "common/program_info.h"
+#include "publisher/run_state.h"
 #include "publisher/sagepick.h"
 
 int main(int argc, char** argv) {

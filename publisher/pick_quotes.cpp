@@ -5,7 +5,7 @@
 
 #include "common/text_file.h"
 #include "platform/clock.h"
-#include "publisher/sagepick.h"
+#include "publisher/run_state.h"
 
 namespace aph {
 namespace {

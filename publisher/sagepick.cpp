@@ -12,14 +12,11 @@
 #include "platform/failure.h"
 #include "publisher/checks.h"
 #include "publisher/pick_quotes.h"
+#include "publisher/run_state.h"
 #include "publisher/send_quotes.h"
 #include "terminal/text_case.h"
 
 namespace aph {
-
-std::string CurrentSub = "Main";
-std::string CommandTail;
-
 namespace {
 
 // The failures the report can name for the sysop.

@@ -8,7 +8,7 @@
 #include "platform/commands.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
-#include "publisher/sagepick.h"
+#include "publisher/run_state.h"
 #include "terminal/text_case.h"
 
 namespace aph {

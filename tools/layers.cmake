@@ -12,6 +12,11 @@ set(uses_publisher common)
 set(uses_setup common)
 set(uses_merge common)
 
+# The framework's check points call back into what called them (a handler
+# runs inside line input, line input inside a handler): its one include cycle
+# is by design. Every other layer's includes form no cycle.
+set(cyclic_layers framework)
+
 # Only these folders talk to the operating system through POSIX headers.
 set(posix_layers platform)
 

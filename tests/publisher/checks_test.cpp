@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/failure.h"
-#include "publisher/sagepick.h"
+#include "publisher/run_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "publisher/sagepick.h"
+#include "publisher/run_state.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
