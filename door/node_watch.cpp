@@ -13,10 +13,10 @@
 #include "platform/end_signals.h"
 #include "platform/exit_restores.h"
 #include "platform/input_wait.h"
-#include "platform/local_console.h"
 #include "platform/local_socket.h"
 #include "platform/run_directory.h"
 #include "platform/serial_kit.h"
+#include "platform/sysop_terminal.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
 #include "terminal/screen_renderer.h"
@@ -212,7 +212,7 @@ bool ShowFrames(LocalConnection& door, WatchDecoder& decoder) {
   decoder.Feed(std::string_view(bytes, static_cast<size_t>(n)), messages);
   for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
     if (const ScreenFrame* frame = std::get_if<ScreenFrame>(&*message)) {
-      ShowOnLocalConsole(*frame);
+      ShowOnSysopTerminal(*frame);
       break;
     }
   }
@@ -264,15 +264,15 @@ int WatchNode(const NodeName& node) {
   // A hang-up or kill ends the watch as the detach key does, the terminal
   // given back.
   InstallEndSignals();
-  OpenLocalConsole({});
-  if (LocalConsoleHandle() < 0) {
+  OpenSysopTerminal({});
+  if (SysopTerminalHandle() < 0) {
     PrintError("--watch needs a terminal");
     return 1;
   }
-  ShowOnLocalConsole(std::get<ScreenFrame>(*first));
+  ShowOnSysopTerminal(std::get<ScreenFrame>(*first));
   Watch(door, decoder);
   door.Close();
-  CloseLocalConsole();
+  CloseSysopTerminal();
   std::printf("The watch of node %s has ended.\n", NameText(node).c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/input_wait.h"
-#include "platform/local_console.h"
+#include "platform/sysop_terminal.h"
 #include "terminal/local_screen.h"
 
 namespace aph {

@@ -9,12 +9,12 @@ namespace aph {
 
 // Takes the cursor and function keys out of what the caller's terminal sends:
 // they arrive as ESC sequences that the line would otherwise store as text.
-// Bytes go in one at a time, as the line editor reads them, so a sequence is
+// Bytes go in one at a time, as line input reads them, so a sequence is
 // held across passes and calls. Only quiet on the line gives up an unfinished
 // one: bytes already waiting after a long handler still finish it.
 class CallerKeys {
  public:
-  // The byte the line editor takes for `byte` from the caller, or NUL while
+  // The byte line input takes for `byte` from the caller, or NUL while
   // it belongs to a sequence. DEL, which nearly every terminal sends for its
   // Backspace key, comes out as BS.
   unsigned char Take(unsigned char byte);

@@ -42,7 +42,7 @@ class CallerLine {
   // protocol's commands among it are still served, so none is cut in half.
   void DiscardInput();
 
-  // The next key the caller typed as the line editor takes it: TakeByte with
+  // The next key the caller typed as line input takes it: TakeByte with
   // terminal key sequences dropped (0 while one arrives). None while nothing
   // waits; that quiet also gives up a sequence left unfinished.
   std::optional<unsigned char> TakeKey();

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/end_signals.h"
 #include "platform/input_wait.h"
-#include "platform/local_console.h"
+#include "platform/sysop_terminal.h"
 
 namespace aph {
 namespace {

@@ -14,8 +14,8 @@
 #include "framework/framework_state.h"
 #include "framework/output.h"
 #include "framework/pauses.h"
-#include "platform/local_console.h"
 #include "platform/serial_kit.h"
+#include "platform/sysop_terminal.h"
 #include "terminal/text_case.h"
 
 namespace aph {
@@ -103,7 +103,7 @@ void EndSession(std::string_view endMode) {
 void EndProgram() {
   SerialKit& line = TheSerialKit();
   if (line.IsOpen()) line.CloseComm();
-  CloseLocalConsole();
+  CloseSysopTerminal();
   throw ProgramEnd{};
 }
 

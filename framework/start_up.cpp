@@ -25,8 +25,8 @@
 #include "platform/end_signals.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
-#include "platform/local_console.h"
 #include "platform/serial_kit.h"
+#include "platform/sysop_terminal.h"
 #include "terminal/local_screen.h"
 #include "terminal/text_case.h"
 
@@ -78,7 +78,7 @@ void ArmSession() {
   const SessionInfo& session = Session();
   // The caller's line is known now: a console held back in case standard
   // output was the caller's line may open.
-  OpenLocalConsole(CallerLines());
+  OpenSysopTerminal(CallerLines());
   EnableKeyTraps();
   // The BBS may hand over with the local display off.
   ArmChatKey();
@@ -133,7 +133,7 @@ void StartSession(std::string_view commandTail) {
   // The sysop sees start-up fail. Until the drop file names the caller's
   // line, any COM port may be it, so standard output is the console only if
   // it is none of them.
-  OpenLocalConsole(PossibleCallerLines());
+  OpenSysopTerminal(PossibleCallerLines());
   Session().TimeAdjust = 0;
   state.SessionStartMinute = FitField<std::int16_t>(MinuteOfDay(TheClock().Now()));
 

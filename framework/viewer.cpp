@@ -47,7 +47,7 @@ void SendAnsiScreen(const std::string& path) {
   while (reader.NextLine(line)) {
     CheckPoint();
     ++lines;
-    if (session.LocalDisplayOn == -1) screen.ConsoleDeviceWrite(line);
+    if (session.LocalDisplayOn == -1) screen.AnsiSysWrite(line);
     if (session.IsRemote()) {
       block += line;
       if (block.size() >= kLargestBlock) {
@@ -57,7 +57,7 @@ void SendAnsiScreen(const std::string& path) {
     }
   }
   reader.Close();
-  if (session.LocalDisplayOn == -1) screen.ConsoleDeviceWrite("\r\n");
+  if (session.LocalDisplayOn == -1) screen.AnsiSysWrite("\r\n");
   TheCallerLine().Send(block + '\0');
   Framework().CursorRow =
       static_cast<std::int16_t>(std::min<long>(lines, std::numeric_limits<std::int16_t>::max()));
@@ -73,7 +73,7 @@ void SendPages(const std::string& path) {
   int counter = 1;
   while (reader.NextLine(line)) {
     CheckPoint();
-    if (session.LocalDisplayOn == -1) TheLocalScreen().ConsoleDeviceWrite(line + "\r\n");
+    if (session.LocalDisplayOn == -1) TheLocalScreen().AnsiSysWrite(line + "\r\n");
     TheCallerLine().Send(line + std::string("\0\r\n", 3));
     ++state.CursorRow;
     state.CursorCol = 1;

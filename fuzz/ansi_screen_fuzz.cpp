@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LocalScreen& screen = screens.emplace_back();
     screen.SetWindow(top, bottom);
     for (std::string_view read : reads) {
-      screen.ConsoleDeviceWrite(read);
+      screen.AnsiSysWrite(read);
       CheckRanges(screen);
     }
     if (!Same(screen, screens.front())) Finding("the screen depends on how text comes");

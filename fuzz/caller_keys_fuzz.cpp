@@ -1,4 +1,4 @@
-// The caller's bytes as the door's line editor takes them: the same keys
+// The caller's bytes as the door's line input takes them: the same keys
 // whether the bytes come whole, one by one or in pieces with pauses shorter
 // than the give-up between them; against a reading of the whole input where
 // every terminal key sequence is dropped whole; nothing held after quiet.

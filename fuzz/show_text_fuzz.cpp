@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string sent = line.Sent();
     if (!ansi && sent.find('\x1b') != std::string::npos) Finding("an escape to a plain caller");
-    if (ansi) caller.ConsoleDeviceWrite(sent);
+    if (ansi) caller.AnsiSysWrite(sent);
   }
   if (!ansi) return 0;
   const LocalScreen& local = TheLocalScreen();

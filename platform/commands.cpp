@@ -110,7 +110,7 @@ void Copy(const std::string& source, const std::string& target) {
   const auto content = ReadWhole(source);
   if (!content) return;
   if (IsDevice(target, "CON")) {
-    ConsoleShowDeviceText(*content);
+    ConsoleShowAnsiText(*content);
   } else if (int port = ComPortOf(target)) {
     SendToPort(port, *content);
   }
@@ -135,7 +135,7 @@ void RunDosCommand(std::string_view commandText) {
     }
   } else if (verb == "TYPE" && words.size() == 2) {
     const auto content = ReadWhole(words[1]);
-    if (content && !toNul) ConsoleShowDeviceText(*content);
+    if (content && !toNul) ConsoleShowAnsiText(*content);
   } else if (verb == "COPY" && words.size() == 3) {
     Copy(words[1], words[2]);
   }

@@ -212,7 +212,7 @@ void ConsoleClearRows(int first, int last) {
   ConsoleLocate(first, 1);
 }
 
-void ConsoleShowDeviceText(std::string_view text) {
+void ConsoleShowAnsiText(std::string_view text) {
   if (ConsoleIsTerminal()) {
     EmitText(text);
   } else {

@@ -27,7 +27,7 @@ void ConsoleLocate(int row, int column);
 void ConsoleClearRows(int first, int last);
 // Text as a DOS console device takes it (TYPE, COPY to CON): ANSI sequences
 // act on a terminal and are dropped elsewhere.
-void ConsoleShowDeviceText(std::string_view text);
+void ConsoleShowAnsiText(std::string_view text);
 // Sends what is pending. A console that is gone (its reader went away, a full
 // disk) takes nothing more.
 void ConsoleFlush();

@@ -12,7 +12,7 @@
 
 #include "platform/environment.h"
 #include "platform/failure.h"
-#include "platform/local_console.h"
+#include "platform/sysop_terminal.h"
 
 namespace aph {
 namespace {
@@ -113,18 +113,18 @@ int StartAndWait(ShellStart start) {
 
 class HostShell final : public SysopShell {
  public:
-  bool Available() override { return LocalConsoleHandle() >= 0; }
+  bool Available() override { return SysopTerminalHandle() >= 0; }
 
   void Run() override {
     const std::string named = EnvironmentValue("SHELL");
     const std::string path = named.empty() ? "/bin/sh" : named;
-    const int terminal = LocalConsoleHandle();
+    const int terminal = SysopTerminalHandle();
     // Only a controlling terminal has a foreground group to hand over.
     const pid_t foreground = tcgetpgrp(terminal);
     const ShellStart start{path.c_str(), terminal, foreground > 0,
                            static_cast<int>(std::min<long>(sysconf(_SC_OPEN_MAX), INT_MAX)), -1};
 
-    SuspendLocalConsole();
+    SuspendSysopTerminal();
     // Taking the terminal back from the background would stop the door.
     sigset_t ttou;
     sigset_t found;
@@ -134,7 +134,7 @@ class HostShell final : public SysopShell {
     const int error = StartAndWait(start);
     if (start.jobControl) tcsetpgrp(terminal, foreground);
     sigprocmask(SIG_SETMASK, &found, nullptr);
-    ResumeLocalConsole();
+    ResumeSysopTerminal();
 
     // As DOS answered when COMMAND.COM would not load.
     if (error != 0) throw Failure{error == ENOMEM || error == EAGAIN ? 7 : 5, 0, path};

@@ -81,7 +81,7 @@ void LocalScreen::Beep() {
   Changed();
 }
 
-void LocalScreen::ConsoleDeviceWrite(std::string_view bytes) {
+void LocalScreen::AnsiSysWrite(std::string_view bytes) {
   for (char c : bytes) ConsoleByte(static_cast<unsigned char>(c));
   if (!bytes.empty()) Changed();
 }

@@ -71,7 +71,7 @@ class LocalScreen {
   // CR, LF, BS, TAB and BEL acting as on a console. ANSI.SYS keeps a colour
   // of its own (grey on black at first), apart from SetColour's. Line ends
   // scroll the text window, so the status rows below it stay where they are.
-  void ConsoleDeviceWrite(std::string_view bytes);
+  void AnsiSysWrite(std::string_view bytes);
 
  private:
   enum class AnsiState : unsigned char { kText, kEscape, kCsi, kCsiQuoted };

@@ -93,7 +93,7 @@ TEST_F(PithosRun, QuotesThatIsADirectoryIsNotFound) {
   EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));
 }
 
-// Codes the line editor drops: controls, 128-255 and telnet negotiation.
+// Codes line input drops: controls, 128-255 and telnet negotiation.
 std::string Dropped() {
   std::string bytes;
   for (int c = 0; c < 256; ++c) {

@@ -11,7 +11,7 @@
 namespace aph {
 namespace {
 
-// What the line editor takes of `bytes`, each in the same instant.
+// What line input takes of `bytes`, each in the same instant.
 std::string Taken(CallerKeys& keys, const std::string& bytes) {
   std::string taken;
   for (char c : bytes) {

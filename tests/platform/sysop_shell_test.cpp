@@ -11,7 +11,7 @@
 
 #include "platform/end_signals.h"
 #include "platform/failure.h"
-#include "platform/local_console.h"
+#include "platform/sysop_terminal.h"
 #include "terminal/local_screen.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_shell.h"
@@ -32,11 +32,11 @@ class SysopShellTest : public test::TempDirTest {
     setenv("APHORIUM_CONSOLE", pty_.SlavePath().c_str(), 1);
     const char* shell = std::getenv("SHELL");
     if (shell) shell_ = shell;
-    OpenLocalConsole({});
+    OpenSysopTerminal({});
     ASSERT_TRUE(TheSysopShell().Available());
   }
   void TearDown() override {
-    CloseLocalConsole();
+    CloseSysopTerminal();
     unsetenv("APHORIUM_CONSOLE");
     if (shell_.empty()) {
       unsetenv("SHELL");

@@ -32,8 +32,8 @@ std::string Shown(const Keys& keys) {
 
 class Decoding : public ::testing::TestWithParam<KeyCase> {};
 
-// What the terminals sysops use send for each key of the legend and the
-// line editor, as their terminfo entries and manuals give it.
+// What the terminals sysops use send for each key of the legend and of
+// line input, as their terminfo entries and manuals give it.
 TEST(KeyDecoder, EveryTerminalsSpellingOfTheSysopsKeys) {
   struct Spelling {
     const char* terminal;

@@ -154,15 +154,15 @@ TEST(LocalScreen, EveryChangeMovesTheGeneration) {
   EXPECT_TRUE(moved());
   screen.WriteCell(2, 2, 'y', 7);
   EXPECT_TRUE(moved());
-  screen.ConsoleDeviceWrite("\x1b[5C");
+  screen.AnsiSysWrite("\x1b[5C");
   EXPECT_TRUE(moved());
-  screen.ConsoleDeviceWrite("");
+  screen.AnsiSysWrite("");
   EXPECT_FALSE(moved());
 }
 
 struct AnsiCase {
   const char* name;
-  std::vector<std::string> writes;  // one ConsoleDeviceWrite each
+  std::vector<std::string> writes;  // one AnsiSysWrite each
   int row;
   int column;
   std::vector<CellAt> cells;
@@ -174,7 +174,7 @@ class ConsoleDevice : public ::testing::TestWithParam<AnsiCase> {};
 TEST_P(ConsoleDevice, ActsAsAnsiSys) {
   const AnsiCase& c = GetParam();
   LocalScreen screen = SessionScreen();
-  for (const std::string& bytes : c.writes) screen.ConsoleDeviceWrite(bytes);
+  for (const std::string& bytes : c.writes) screen.AnsiSysWrite(bytes);
   EXPECT_EQ(screen.CursorRow(), c.row);
   EXPECT_EQ(screen.CursorColumn(), c.column);
   for (const CellAt& cell : c.cells) {
@@ -278,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConsoleDevice, KeepsAColourOfItsOwnAcrossWrites) {
   LocalScreen screen;
   screen.SetColour(15, 1);
-  screen.ConsoleDeviceWrite("a\x1b[1;31m");
+  screen.AnsiSysWrite("a\x1b[1;31m");
   screen.Print("b");
-  screen.ConsoleDeviceWrite("c");
+  screen.AnsiSysWrite("c");
   EXPECT_EQ(screen.Cell(1, 1), (ScreenCell{'a', 7}));
   EXPECT_EQ(screen.Cell(1, 2), (ScreenCell{'b', 0x1f}));
   EXPECT_EQ(screen.Cell(1, 3), (ScreenCell{'c', 12}));
@@ -297,7 +297,7 @@ TEST(ConsoleDevice, RandomBytesKeepTheCursorOnTheScreen) {
     for (int i = 0; i < length; ++i) {
       chunk += random() % 2 ? likely[random() % likely.size()] : static_cast<char>(random() % 256);
     }
-    screen.ConsoleDeviceWrite(chunk);
+    screen.AnsiSysWrite(chunk);
     if (random() % 50 == 0) screen.SetWindow(static_cast<int>(random() % 30) - 2, 23);
     ASSERT_GE(screen.CursorRow(), 1);
     ASSERT_LE(screen.CursorRow(), LocalScreen::kRows);

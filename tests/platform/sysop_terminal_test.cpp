@@ -1,4 +1,4 @@
-#include "platform/local_console.h"
+#include "platform/sysop_terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ std::string Repaint(TerminalSize size = {}) {
 }
 
 // The sysop's terminal is the slave of a pty; the test watches at the master.
-class LocalConsoleTest : public test::TempDirTest {
+class SysopTerminalTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     test::TempDirTest::SetUp();
@@ -51,7 +51,7 @@ class LocalConsoleTest : public test::TempDirTest {
     setenv("APHORIUM_CONSOLE", pty_.SlavePath().c_str(), 1);
   }
   void TearDown() override {
-    CloseLocalConsole();
+    CloseSysopTerminal();
     unsetenv("APHORIUM_CONSOLE");
     close(slave_);
     test::TempDirTest::TearDown();
@@ -79,10 +79,10 @@ class LocalConsoleTest : public test::TempDirTest {
   termios found_{};
 };
 
-TEST_F(LocalConsoleTest, OpensRawOnTheAlternateScreenAndPutsEverythingBack) {
-  OpenLocalConsole({});
-  ASSERT_GE(LocalConsoleHandle(), 0);
-  EXPECT_EQ(TheKeyboard().WaitHandle(), LocalConsoleHandle());
+TEST_F(SysopTerminalTest, OpensRawOnTheAlternateScreenAndPutsEverythingBack) {
+  OpenSysopTerminal({});
+  ASSERT_GE(SysopTerminalHandle(), 0);
+  EXPECT_EQ(TheKeyboard().WaitHandle(), SysopTerminalHandle());
   const termios raw = Modes();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
@@ -91,17 +91,17 @@ TEST_F(LocalConsoleTest, OpensRawOnTheAlternateScreenAndPutsEverythingBack) {
   EXPECT_EQ(Shown(kEnterScreen.size()), kEnterScreen);
   Shown(Repaint().size());
 
-  CloseLocalConsole();
+  CloseSysopTerminal();
   EXPECT_EQ(Shown(kLeaveScreen.size() + kPlain.size()), kLeaveScreen + kPlain);
   EXPECT_TRUE(SameModes(Modes(), found_));
   EXPECT_EQ(TheKeyboard().WaitHandle(), -1);
-  EXPECT_EQ(LocalConsoleHandle(), -1);
-  CloseLocalConsole();
+  EXPECT_EQ(SysopTerminalHandle(), -1);
+  CloseSysopTerminal();
   EXPECT_TRUE(ShowsNothingMore());
 }
 
-TEST_F(LocalConsoleTest, KeysTypedAtTheConsoleReachTheKeyBuffer) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, KeysTypedAtTheConsoleReachTheKeyBuffer) {
+  OpenSysopTerminal({});
   pty_.Send("\x1bOPa\x7f\x1b[A");
   WaitForKeys(4);
   const std::deque<LocalKey> expected = {
@@ -109,9 +109,9 @@ TEST_F(LocalConsoleTest, KeysTypedAtTheConsoleReachTheKeyBuffer) {
   EXPECT_EQ(TheKeyboard().Buffer(), expected);
 }
 
-TEST_F(LocalConsoleTest, LoneEscCountsOnceTheRestOfASequenceIsOverdue) {
+TEST_F(SysopTerminalTest, LoneEscCountsOnceTheRestOfASequenceIsOverdue) {
   test::FakeClock clock;
-  OpenLocalConsole({});
+  OpenSysopTerminal({});
   EXPECT_LT(TheKeyboard().SecondsToHeldKey(), 0);
   pty_.Send("\x1b");
   pollfd typed{TheKeyboard().WaitHandle(), POLLIN, 0};
@@ -127,8 +127,8 @@ TEST_F(LocalConsoleTest, LoneEscCountsOnceTheRestOfASequenceIsOverdue) {
   EXPECT_EQ(TheKeyboard().Buffer(), esc);
 }
 
-TEST_F(LocalConsoleTest, RendersWholeFirstThenOnlyChanges) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, RendersWholeFirstThenOnlyChanges) {
+  OpenSysopTerminal({});
   RenderLocalScreen();
   Shown(kEnterScreen.size());
   const std::string whole = Repaint();
@@ -141,8 +141,8 @@ TEST_F(LocalConsoleTest, RendersWholeFirstThenOnlyChanges) {
   EXPECT_EQ(Shown(change.size()), change);
 }
 
-TEST_F(LocalConsoleTest, SmallOrResizedTerminalIsRepaintedClipped) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, SmallOrResizedTerminalIsRepaintedClipped) {
+  OpenSysopTerminal({});
   RenderLocalScreen();
   Shown(kEnterScreen.size() + Repaint().size());
   winsize small{};
@@ -158,12 +158,12 @@ TEST_F(LocalConsoleTest, SmallOrResizedTerminalIsRepaintedClipped) {
 
 // A terminal that was resized and back may have lost what it showed: the
 // resize wakes the wait and the screen comes back whole, not just what changed.
-TEST_F(LocalConsoleTest, ResizeWakesTheWaitAndRepaintsWhole) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, ResizeWakesTheWaitAndRepaintsWhole) {
+  OpenSysopTerminal({});
   RenderLocalScreen();
   Shown(kEnterScreen.size() + Repaint().size());
-  ASSERT_GE(LocalConsoleResizeHandle(), 0);
-  pollfd resize{LocalConsoleResizeHandle(), POLLIN, 0};
+  ASSERT_GE(SysopTerminalResizeHandle(), 0);
+  pollfd resize{SysopTerminalResizeHandle(), POLLIN, 0};
   EXPECT_EQ(poll(&resize, 1, 0), 0);
   raise(SIGWINCH);
   EXPECT_EQ(poll(&resize, 1, 1000), 1);
@@ -173,27 +173,27 @@ TEST_F(LocalConsoleTest, ResizeWakesTheWaitAndRepaintsWhole) {
   EXPECT_EQ(poll(&resize, 1, 0), 0);
 }
 
-TEST_F(LocalConsoleTest, BellsBeforeTheFirstFrameAndAfterTheLastRing) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, BellsBeforeTheFirstFrameAndAfterTheLastRing) {
+  OpenSysopTerminal({});
   TheLocalScreen().Beep();
   RenderLocalScreen();
   const std::string first = ShownSoFar();
   TheLocalScreen().Beep();
   TheLocalScreen().Beep();
-  CloseLocalConsole();
+  CloseSysopTerminal();
   const std::string last = ShownSoFar();
   EXPECT_EQ(std::count(first.begin(), first.end(), '\a'), 1);
   EXPECT_EQ(std::count(last.begin(), last.end(), '\a'), 2);
   EXPECT_LT(last.find('\a'), last.find(kLeaveScreen));
 }
 
-TEST_F(LocalConsoleTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
+  OpenSysopTerminal({});
   RenderLocalScreen();
   Shown(kEnterScreen.size() + Repaint().size());
   TheLocalScreen().Locate(10, 20);
   TheLocalScreen().Print("Carrier lost ...");
-  CloseLocalConsole();
+  CloseSysopTerminal();
   const std::string shown = ShownSoFar();
   const size_t left = shown.find(kLeaveScreen);
   ASSERT_NE(left, std::string::npos) << shown;
@@ -211,13 +211,13 @@ TEST_F(LocalConsoleTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
 
 // Another node's screen, as a watcher gets it: drawn as it comes, the door's
 // own screen no longer, and the last one left on the normal screen.
-TEST_F(LocalConsoleTest, AWatchedFrameIsShownInPlaceOfTheLocalScreen) {
+TEST_F(SysopTerminalTest, AWatchedFrameIsShownInPlaceOfTheLocalScreen) {
   LocalScreen node;
   node.Print("Enter choice: ");
   node.Beep();
-  OpenLocalConsole({});
+  OpenSysopTerminal({});
   const ScreenFrame first = ScreenFrame::Of(node);
-  ShowOnLocalConsole(first);
+  ShowOnSysopTerminal(first);
   const std::string whole = kEnterScreen + RenderFrame(first, first, {}, true);
   EXPECT_EQ(Shown(whole.size()), whole) << "a bell from before the watch is not rung";
   TheLocalScreen().Print("not shown");
@@ -227,11 +227,11 @@ TEST_F(LocalConsoleTest, AWatchedFrameIsShownInPlaceOfTheLocalScreen) {
   node.Print("Q");
   node.Beep();
   const ScreenFrame next = ScreenFrame::Of(node);
-  ShowOnLocalConsole(next);
+  ShowOnSysopTerminal(next);
   const std::string change = RenderFrame(first, next, {}, false);
   EXPECT_EQ(change.back(), '\a');
   EXPECT_EQ(Shown(change.size()), change);
-  CloseLocalConsole();
+  CloseSysopTerminal();
   std::string normal = ShownSoFar();
   std::erase(normal, '\r');
   std::string expected = kLeaveScreen + kPlain + FrameText(next);
@@ -239,62 +239,62 @@ TEST_F(LocalConsoleTest, AWatchedFrameIsShownInPlaceOfTheLocalScreen) {
   EXPECT_EQ(normal, expected);
 }
 
-TEST_F(LocalConsoleTest, RunThatDrewNothingLeavesTheTerminalAlone) {
-  OpenLocalConsole({});
-  CloseLocalConsole();
+TEST_F(SysopTerminalTest, RunThatDrewNothingLeavesTheTerminalAlone) {
+  OpenSysopTerminal({});
+  CloseSysopTerminal();
   EXPECT_TRUE(ShowsNothingMore());
   EXPECT_TRUE(SameModes(Modes(), found_));
 }
 
-TEST_F(LocalConsoleTest, SignalPathRestoresAndNothingIsDrawnAfter) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, SignalPathRestoresAndNothingIsDrawnAfter) {
+  OpenSysopTerminal({});
   RenderLocalScreen();
   Shown(kEnterScreen.size() + Repaint().size());
-  RestoreLocalConsoleFromSignal();
+  RestoreSysopTerminalFromSignal();
   EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
   EXPECT_TRUE(SameModes(Modes(), found_));
   TheLocalScreen().Print("late");
   RenderLocalScreen();
-  CloseLocalConsole();
+  CloseSysopTerminal();
   EXPECT_TRUE(ShowsNothingMore());
 }
 
-TEST_F(LocalConsoleTest, ShellGetsTheTerminalAsFoundAndTheScreenComesBackWhole) {
-  OpenLocalConsole({});
+TEST_F(SysopTerminalTest, ShellGetsTheTerminalAsFoundAndTheScreenComesBackWhole) {
+  OpenSysopTerminal({});
   RenderLocalScreen();
   Shown(kEnterScreen.size() + Repaint().size());
-  SuspendLocalConsole();
+  SuspendSysopTerminal();
   EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
   EXPECT_TRUE(SameModes(Modes(), found_));
-  EXPECT_EQ(fcntl(LocalConsoleHandle(), F_GETFL) & O_NONBLOCK, 0);
-  ResumeLocalConsole();
+  EXPECT_EQ(fcntl(SysopTerminalHandle(), F_GETFL) & O_NONBLOCK, 0);
+  ResumeSysopTerminal();
   EXPECT_EQ(Modes().c_lflag & ICANON, 0u);
   RenderLocalScreen();
   const std::string whole = kEnterScreen + Repaint();
   EXPECT_EQ(Shown(whole.size()), whole);
 }
 
-TEST_F(LocalConsoleTest, NoneMeansNoScreenAndNoKeys) {
+TEST_F(SysopTerminalTest, NoneMeansNoScreenAndNoKeys) {
   setenv("APHORIUM_CONSOLE", "none", 1);
-  OpenLocalConsole({});
-  EXPECT_EQ(LocalConsoleHandle(), -1);
+  OpenSysopTerminal({});
+  EXPECT_EQ(SysopTerminalHandle(), -1);
   EXPECT_EQ(TheKeyboard().WaitHandle(), -1);
   RenderLocalScreen();
   EXPECT_TRUE(ShowsNothingMore());
 }
 
-TEST_F(LocalConsoleTest, ADeviceThatIsNoTerminalGetsNoEscapeSequences) {
+TEST_F(SysopTerminalTest, ADeviceThatIsNoTerminalGetsNoEscapeSequences) {
   WriteFile("CONSOLE.TXT", "");
   setenv("APHORIUM_CONSOLE", (Dir() + "/CONSOLE.TXT").c_str(), 1);
-  OpenLocalConsole({});
-  EXPECT_EQ(LocalConsoleHandle(), -1);
+  OpenSysopTerminal({});
+  EXPECT_EQ(SysopTerminalHandle(), -1);
   TheLocalScreen().Print("text");
   RenderLocalScreen();
-  CloseLocalConsole();
+  CloseSysopTerminal();
   EXPECT_EQ(ReadFile("CONSOLE.TXT"), "");
 }
 
-TEST_F(LocalConsoleTest, StandardOutputIsTheConsoleUnlessItIsTheCallersLine) {
+TEST_F(SysopTerminalTest, StandardOutputIsTheConsoleUnlessItIsTheCallersLine) {
   unsetenv("APHORIUM_CONSOLE");
   test::PtyPair other;
   struct Case {
@@ -307,18 +307,18 @@ TEST_F(LocalConsoleTest, StandardOutputIsTheConsoleUnlessItIsTheCallersLine) {
   const int savedOut = dup(STDOUT_FILENO);
   for (const Case& c : cases) {
     dup2(slave_, STDOUT_FILENO);
-    OpenLocalConsole({c.callerLine});
-    const bool opened = LocalConsoleHandle() >= 0;
-    CloseLocalConsole();
+    OpenSysopTerminal({c.callerLine});
+    const bool opened = SysopTerminalHandle() >= 0;
+    CloseSysopTerminal();
     dup2(savedOut, STDOUT_FILENO);
     EXPECT_EQ(opened, c.console) << "caller's line '" << c.callerLine << "'";
   }
   WriteFile("OUT.TXT", "");
   const int file = open("OUT.TXT", O_WRONLY);
   dup2(file, STDOUT_FILENO);
-  OpenLocalConsole({});
-  const bool opened = LocalConsoleHandle() >= 0;
-  CloseLocalConsole();
+  OpenSysopTerminal({});
+  const bool opened = SysopTerminalHandle() >= 0;
+  CloseSysopTerminal();
   dup2(savedOut, STDOUT_FILENO);
   close(file);
   close(savedOut);

@@ -1,4 +1,4 @@
-#include "platform/local_console.h"
+#include "platform/sysop_terminal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -256,7 +256,7 @@ void ShowLastFrame() {
 
 }  // namespace
 
-void OpenLocalConsole(const std::vector<std::string>& callerLines) {
+void OpenSysopTerminal(const std::vector<std::string>& callerLines) {
   if (console) return;
   const int fd = OpenConsoleTerminal(callerLines);
   if (fd < 0) return;
@@ -269,12 +269,12 @@ void OpenLocalConsole(const std::vector<std::string>& callerLines) {
   console = new Console(fd, found, TheLocalScreen());
   signalFd = fd;
   signalFound = found;
-  AddExitRestore(CloseLocalConsole, RestoreLocalConsoleFromSignal);
+  AddExitRestore(CloseSysopTerminal, RestoreSysopTerminalFromSignal);
   EnterRaw();
   InstallKeyboard(&console->keyboard);
   // A wait shows the screen here and wakes to repaint after a resize.
   console->waitSource = AddWaitSource({.kind = WaitSource::Kind::WakeUp,
-                                       .handle = LocalConsoleResizeHandle,
+                                       .handle = SysopTerminalResizeHandle,
                                        .shown = RenderLocalScreen});
 }
 
@@ -282,7 +282,7 @@ void RenderLocalScreen() {
   if (console && rawActive) Draw();
 }
 
-void ShowOnLocalConsole(const ScreenFrame& frame) {
+void ShowOnSysopTerminal(const ScreenFrame& frame) {
   if (!console) return;
   // A watch starts afresh: the bells the node rang before are not rung.
   if (!console->watched) console->writer = ScreenWriter(console->fd, frame.beeps);
@@ -291,9 +291,9 @@ void ShowOnLocalConsole(const ScreenFrame& frame) {
   RenderLocalScreen();
 }
 
-int LocalConsoleResizeHandle() { return console && rawActive ? resizes.readEnd : -1; }
+int SysopTerminalResizeHandle() { return console && rawActive ? resizes.readEnd : -1; }
 
-void CloseLocalConsole() {
+void CloseSysopTerminal() {
   if (!console) return;
   if (rawActive) ShowLastFrame();
   if (rawActive) LeaveRaw();
@@ -305,7 +305,7 @@ void CloseLocalConsole() {
   console = nullptr;
 }
 
-void RestoreLocalConsoleFromSignal() {
+void RestoreSysopTerminalFromSignal() {
   if (!rawActive) return;
   rawActive = 0;
   tcsetattr(signalFd, TCSANOW, &signalFound);
@@ -314,16 +314,16 @@ void RestoreLocalConsoleFromSignal() {
   [[maybe_unused]] const ssize_t ignored = ::write(signalFd, kLeaveScreen, sizeof kLeaveScreen - 1);
 }
 
-void SuspendLocalConsole() {
+void SuspendSysopTerminal() {
   if (console && rawActive) LeaveRaw();
 }
 
-void ResumeLocalConsole() {
+void ResumeSysopTerminal() {
   if (!console || rawActive) return;
   console->keyboard.ForgetHeld();
   EnterRaw();
 }
 
-int LocalConsoleHandle() { return console ? console->fd : -1; }
+int SysopTerminalHandle() { return console ? console->fd : -1; }
 
 }  // namespace aph
