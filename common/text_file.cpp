@@ -1,5 +1,6 @@
 #include "common/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/failure.h"
@@ -46,7 +47,7 @@ bool TextReader::NextLine(std::string& line) {
   if (!Fill()) return false;
   for (;;) {
     const char* from = buffer_.get() + begin_;
-    const char* limit = buffer_.get() + end_;
+    const char* limit = from + std::min(end_ - begin_, kLongestLine - line.size());
     const char* found = FindLineEnd(from, limit);
     const char* stop = found ? found : limit;
     line.append(from, static_cast<size_t>(stop - from));
@@ -55,11 +56,28 @@ bool TextReader::NextLine(std::string& line) {
       ConsumeLineEnd();
       return true;
     }
+    if (line.size() == kLongestLine) {
+      SkipRestOfLine();
+      return true;
+    }
     if (!Fill()) {
       atLineStart_ = true;
       return true;
     }
   }
+}
+
+void TextReader::SkipRestOfLine() {
+  while (Fill()) {
+    const char* found = FindLineEnd(buffer_.get() + begin_, buffer_.get() + end_);
+    if (found) {
+      begin_ = static_cast<size_t>(found - buffer_.get());
+      ConsumeLineEnd();
+      return;
+    }
+    begin_ = end_;
+  }
+  atLineStart_ = true;
 }
 
 std::string TextReader::ReadLine() {

@@ -21,6 +21,10 @@ const char* FindLineEnd(const char* from, const char* end);
 // ending is still a line. Holds one buffer, never the file.
 class TextReader {
  public:
+  // A longer line reads as its first this many bytes; the rest of it is
+  // passed over, so no file can make a line grow without end.
+  static constexpr size_t kLongestLine = 64 * 1024;
+
   explicit TextReader(std::string_view dosName);
   explicit TextReader(DosFile file);
 
@@ -34,6 +38,8 @@ class TextReader {
 
  private:
   bool Fill();
+  // Passes over what is left of the current line and its line end.
+  void SkipRestOfLine();
   // Consumes the line end at the current position (CR, LF or CR LF).
   void ConsumeLineEnd();
 

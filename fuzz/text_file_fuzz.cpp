@@ -1,6 +1,7 @@
 // Any bytes as a text file, read line by line and skipped to each "+" line,
-// against a plain split at CR LF, CR and LF. Half the inputs start just
-// before the reader's buffer ends, so refills cut lines and line ends.
+// against a plain split at CR LF, CR and LF that keeps a line's first 64 KiB.
+// Half the inputs start just before the reader's buffer ends, so refills cut
+// lines and line ends; half of those inside a line longer than the reader keeps.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ std::vector<std::string> Split(std::string_view text) {
   size_t from = 0;
   while (from < text.size()) {
     const size_t end = std::min(text.find_first_of("\r\n", from), text.size());
-    lines.emplace_back(text.substr(from, end - from));
+    lines.emplace_back(text.substr(from, std::min(end - from, aph::TextReader::kLongestLine)));
     from = end + 1;
     if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++from;
   }
@@ -35,10 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::string text;
   if (data[0] & 1) {
-    // Whole lines of filler up to a few bytes before the buffer's end.
-    const size_t before = kReaderBuffer - (data[0] >> 1);
+    // Filler up to a few bytes before the buffer's end: whole lines, or one
+    // overlong line that the input goes on.
+    const size_t before = kReaderBuffer - (data[0] >> 2);
     text.assign(before, 'x');
-    for (size_t at = 4095; at < before; at += 4096) text[at] = '\n';
+    if (data[0] & 2) {
+      for (size_t at = 4095; at < before; at += 4096) text[at] = '\n';
+    }
   }
   text.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   aph::fuzz::WriteWhole("TEXT.TXT", text);

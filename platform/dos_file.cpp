@@ -32,15 +32,25 @@ int OpenFlags(OpenMode mode) {
   return O_RDONLY;
 }
 
+// Only a regular file (or a link to one) is a file here. A FIFO would hold
+// the program in its open and reads, a device never ends: like a directory,
+// each is a "Path/File access error".
+[[noreturn]] void ThrowNotAFile(std::string_view dosName) {
+  throw Failure{75, 0, std::string(dosName)};
+}
+
 // DOS tells a missing directory ("Path not found") from a missing file.
 // The failure names the file as the program asked for it.
 [[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName,
                                    std::string_view dosName) {
+  struct stat st;
   if (error == ENOENT) {
     const auto slash = hostName.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : hostName.substr(0, slash + 1);
-    struct stat st;
     if (stat(parent.c_str(), &st) != 0) throw Failure{76, 0, std::string(dosName)};
+  } else if (stat(hostName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A FIFO without a reader refuses a non-blocking open for writing.
+    ThrowNotAFile(dosName);
   }
   ThrowHostFailure(error, dosName);
 }
@@ -184,16 +194,12 @@ int RenameDraft(OwnHandle& draft, const std::string& draftName, const std::strin
 void WriteRegularInPlace(const std::string& hostPath, std::string_view dosName,
                          std::string_view bytes, bool cut) {
   IgnoreFileSizeSignal();
-  const Failure notRegular{75, 0, std::string(dosName)};
-  // Looked at before the open too: a FIFO with no reader fails to open as a
-  // device would.
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notRegular;
   OwnHandle file(
       ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
   if (file.Get() < 0) ThrowOpenFailure(errno, hostPath, dosName);
+  struct stat st;
   if (fstat(file.Get(), &st) != 0) ThrowHostFailure(errno, dosName);
-  if (!S_ISREG(st.st_mode)) throw notRegular;
+  if (!S_ISREG(st.st_mode)) ThrowNotAFile(dosName);
   WriteAll(file.Get(), bytes);
   if (cut && ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) ThrowHostFailure(errno);
   SyncHandle(file.Get());
@@ -205,12 +211,20 @@ DosFile::DosFile(std::string_view dosName, OpenMode mode)
     : hostName_(HostPath(dosName, mode != OpenMode::Input)) {
   if (dosName.empty()) throw Failure{64};
   IgnoreFileSizeSignal();
-  fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+  // The open never waits (a FIFO's would, for its other end); what it opened
+  // is known to be a regular file before a byte moves.
+  fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd_ < 0) ThrowOpenFailure(errno, hostName_, dosName);
   struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     Close();
-    throw Failure{75, 0, std::string(dosName)};
+    ThrowNotAFile(dosName);
+  }
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    Close();
+    ThrowHostFailure(error, dosName);
   }
 }
 

@@ -14,7 +14,9 @@ enum class OpenMode {
   ReadWrite,  // create when missing, read and write (BASIC's RANDOM/BINARY)
 };
 
-// One open file of a DOS name. Every host error is thrown as a Failure.
+// One open file of a DOS name: a regular file, or a link to one. A directory,
+// FIFO or device of that name is failure 75, and the open never waits. Every
+// host error is thrown as a Failure.
 class DosFile {
  public:
   DosFile() = default;

@@ -26,9 +26,17 @@ constexpr std::array<std::pair<int, std::string_view>, 3> kPinpointed = {{
     {62, "Input Past End Of File. Contact Bracken With This Info!"},
 }};
 
+// What failed, when the failure knows it (a file that is not a file, say),
+// so the sysop can mend it; SAGEPICK.ERR keeps its two lines.
+[[noreturn]] void EndReport(std::string_view detail) {
+  if (!detail.empty()) ConsolePrintLine(detail);
+  throw ProgramEnd{};
+}
+
 // Ends the run. A failure while SAGEPICK.ERR is written leaves here for the
 // standard fatal report.
-[[noreturn]] void ErrorReport(int number) {
+[[noreturn]] void ErrorReport(const Failure& failure) {
+  const int number = failure.number;
   ConsoleNewLine();
   AppendWhole("SAGEPICK.ERR", "Error #: " + NumberText(number) + "\r\nSub: " + std::string(9, ' ') +
                                   CurrentSub + "\r\n");
@@ -41,12 +49,12 @@ constexpr std::array<std::pair<int, std::string_view>, 3> kPinpointed = {{
   for (const auto& [pinpointed, text] : kPinpointed) {
     if (pinpointed == number) {
       ConsolePrintLine(text);
-      throw ProgramEnd{};
+      EndReport(failure.detail);
     }
   }
   ConsolePrintLine("Error #: " + std::string(5, ' ') + NumberText(number));
   ConsolePrintLine("Sorry.. Could Not Pinpoint Error. Please Contact Bracken!");
-  throw ProgramEnd{};
+  EndReport(failure.detail);
 }
 
 }  // namespace
@@ -80,7 +88,7 @@ void SagepickMain() {
     // A screen that went away while the run wrote to it is reported too.
     ConsoleFlushOrFail();
   } catch (const Failure& failure) {
-    ErrorReport(failure.number);
+    ErrorReport(failure);
   }
 }
 

@@ -101,6 +101,41 @@ TEST_F(TextFileTest, SeparatorsAndLineEndsAcrossBufferRefills) {
   }
 }
 
+// A line past 64 KiB reads as its first 64 KiB and the rest of it is passed
+// over, so the string holding it stays that small; the next line reads whole.
+TEST_F(TextFileTest, AnOverlongLineReadsAsItsFirst64KiB) {
+  const size_t longest = TextReader::kLongestLine;
+  const size_t block = 256 * 1024;
+  const std::string kept(longest, 'x');
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a megabyte, CR LF", std::string(1 << 20, 'x') + "\r\nnext\r\n", {kept, "next"}},
+      {"a megabyte, LF", std::string(1 << 20, 'x') + "\nnext", {kept, "next"}},
+      {"a megabyte, CR", std::string(1 << 20, 'x') + "\r\rnext", {kept, "", "next"}},
+      {"a megabyte, the last line", std::string(1 << 20, 'x'), {kept}},
+      {"just the longest", kept + "\r\nnext\r\n", {kept, "next"}},
+      {"one byte more", kept + "y\r\nnext\r\n", {kept, "next"}},
+      {"CR LF across a refill", std::string(block - 1, 'x') + "\r\nnext", {kept, "next"}},
+      {"after a short line", "a\r\n" + std::string(block * 3, 'x') + "\r\n+\r\n", {"a", kept, "+"}},
+  };
+  for (const auto& c : cases) {
+    WriteFile("T", c.bytes);
+    TextReader reader("T");
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.NextLine(line)) {
+      EXPECT_LE(line.capacity(), 2 * longest) << c.name;
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+  // A "+" deep inside an overlong line starts no line.
+  EXPECT_EQ(Separators("a\r\n" + std::string(longest + 10, 'x') + "+\r\n+\r\n"), 1);
+}
+
 TEST_F(TextFileTest, SkipThenReadTakesTheLinesAfterTheSeparator) {
   WriteFile("Q", "a1\r\na2\r\na3\r\n+\r\nb1\nb2\nb3\n+\n");
   TextReader reader("Q");

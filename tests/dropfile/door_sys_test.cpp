@@ -252,13 +252,15 @@ TEST_F(DoorSysTest, AStockValueBeyondItsFieldIsHeldAtTheLimitAndWrittenBackAsItC
   }
 }
 
-TEST_F(DoorSysTest, AMegabyteLineIsCarriedWhole) {
+// A line reads as its first 64 KiB, and the lines after it keep their places.
+TEST_F(DoorSysTest, AMegabyteLineIsCarriedAsItsFirst64KiB) {
   const std::string huge(1 << 20, 'x');
+  const std::string kept = huge.substr(0, 64 * 1024);
   PutWith(50, huge);
   ReadDropFile();
-  EXPECT_EQ(Session().UserComment, huge);
+  EXPECT_EQ(Session().UserComment, kept);
   WriteDropFile();
-  EXPECT_NE(ReadFile("DOOR.SYS").find("\r\n" + huge + "\r\n4\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile("DOOR.SYS").find("\r\n" + kept + "\r\n4\r\n"), std::string::npos);
 
   WriteFile("DOOR.SYS", std::string(1 << 20, 'y'));
   ResetSession();

@@ -351,5 +351,40 @@ TEST_F(DosFileTest, WritersAtOnceNeverLeaveTheFileEmptyOrTorn) {
   EXPECT_EQ(NamesIn(), std::set<std::string>{"DOOR.SYS"});
 }
 
+// Only a regular file opens, in every mode and at once: a FIFO would wait in
+// its open for the other end, a device would never end.
+TEST_F(DosFileTest, WhatIsNotARegularFileIsFailure75NamingIt) {
+  ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", "ZERO");
+  std::filesystem::create_symlink("/dev/null", "NULL");
+  std::filesystem::create_directory("ADIR");
+  for (const char* name : {"FIFO", "ZERO", "NULL", "ADIR"}) {
+    for (const OpenMode mode :
+         {OpenMode::Input, OpenMode::Output, OpenMode::Append, OpenMode::ReadWrite}) {
+      try {
+        DosFile file(name, mode);
+        ADD_FAILURE() << name << " opened";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, 75) << name;
+        EXPECT_EQ(failure.detail, name);
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo("FIFO"));
+}
+
+// Sysops link files where their BBS keeps them.
+TEST_F(DosFileTest, ALinkToARegularFileOpensInEveryMode) {
+  WriteFile("REAL", "0123");
+  std::filesystem::create_symlink("REAL", "LINKED");
+  EXPECT_EQ(DosFile("LINKED", OpenMode::Input).ReadAt(0, 10), "0123");
+  DosFile("LINKED", OpenMode::Append).Write("45");
+  DosFile("LINKED", OpenMode::ReadWrite).WriteAt(0, "ab");
+  EXPECT_EQ(ReadFile("REAL"), "ab2345");
+  DosFile("LINKED", OpenMode::Output).Write("new");
+  EXPECT_EQ(ReadFile("REAL"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink("LINKED"));
+}
+
 }  // namespace
 }  // namespace aph::test

@@ -9,6 +9,7 @@ namespace aph::test {
 struct ProgramResult {
   int status = -1;  // exit status, or -1 when killed by a signal
   std::string output;
+  long peakRssKb = 0;
 };
 
 // Runs a built program (by its name in the build's bin directory) in `dir`,
