@@ -52,10 +52,36 @@ std::int64_t ReadJournal() {
   return length;
 }
 
-void MoveLines(DosFile& work, DosFile& quotes) {
+// Whether QUOTES, `length` bytes long before the merge, ends inside a line:
+// its last line then gets a CR LF before the first merged line, or the two
+// would read as one. The merge only appends, so a later run finds the same.
+bool EndsInsideALine(std::int64_t length) {
+  if (length == 0) return false;
+  const std::string last = DosFile(kQuotes, OpenMode::Input).ReadAt(length - 1, 1);
+  return last.size() == 1 && !IsLineEnd(last[0]);
+}
+
+// What the merge appends to QUOTES, a piece at a time: the line end QUOTES
+// lacked, if any, before the first line, then the work file's lines.
+void CopyMerged(DosFile& work, bool endLastLine, const CopiedBytes& write,
+                const LinesWritten& linesWritten) {
+  bool lineEndOwed = endLastLine;
+  CopyLines(
+      work,
+      [&](std::string_view bytes) {
+        if (lineEndOwed && !bytes.empty()) {
+          write("\r\n");
+          lineEndOwed = false;
+        }
+        write(bytes);
+      },
+      linesWritten);
+}
+
+void MoveLines(DosFile& work, DosFile& quotes, bool endLastLine) {
   AppendWhole(quotes, [&] {
-    CopyLines(
-        work, [&](std::string_view bytes) { quotes.Write(bytes); }, ShowDots);
+    CopyMerged(
+        work, endLastLine, [&](std::string_view bytes) { quotes.Write(bytes); }, ShowDots);
   });
   work.Close();
   // QUOTES holds the only copy of the moved lines once the work file goes,
@@ -81,7 +107,7 @@ bool ReadExactly(DosFile& file, std::string& into) {
 // was changed by hand since: cutting QUOTES back would lose that, and copying
 // on would double lines, so every file stays as it is for the sysop and the
 // run ends in failure 58, the work file still being there.
-void RequireQuotesAsTheMergeLeftThem(std::int64_t before) {
+void RequireQuotesAsTheMergeLeftThem(std::int64_t before, bool endLastLine) {
   const Failure changed{
       58, 0, "QUOTES was changed since a merge stopped; its lines are in " + std::string(kWork)};
   DosFile quotes(kQuotes, OpenMode::Input);
@@ -92,8 +118,8 @@ void RequireQuotesAsTheMergeLeftThem(std::int64_t before) {
   quotes.Seek(before);
   DosFile work(kWork, OpenMode::Input);
   std::string held;
-  CopyLines(
-      work,
+  CopyMerged(
+      work, endLastLine,
       [&](std::string_view copied) {
         held.resize(static_cast<size_t>(
             std::min<std::int64_t>(left, static_cast<std::int64_t>(copied.size()))));
@@ -113,23 +139,25 @@ void FinishEarlierMerge(DosFile& quotes) {
     return;
   }
   const std::int64_t before = ReadJournal();
-  RequireQuotesAsTheMergeLeftThem(before);
+  const bool endLastLine = EndsInsideALine(before);
+  RequireQuotesAsTheMergeLeftThem(before, endLastLine);
   quotes.Truncate(before);
   DosFile work(kWork, OpenMode::Input);
-  MoveLines(work, quotes);
+  MoveLines(work, quotes, endLastLine);
 }
 
 // Holding the lock of QUOTES.ADD, no door is half-way through a record when
 // the file changes its name; a door that waited meanwhile starts a new one.
 void MergeAdded(DosFile& quotes) {
   DosFile work = OpenLocked(kAdd, OpenMode::Input);
-  WriteJournal(quotes.Length());
+  const std::int64_t before = quotes.Length();
+  WriteJournal(before);
   RenameFile(kAdd, kWork);
   // Lost in a power loss, the rename would bring QUOTES.ADD back after its
   // lines had moved, and the next run would move them again.
   SyncDirectoryOf(kWork);
   work.Unlock();
-  MoveLines(work, quotes);
+  MoveLines(work, quotes, EndsInsideALine(before));
 }
 
 }  // namespace

@@ -110,6 +110,12 @@ TEST_F(Pithmerg, MovesEveryLineWithCrLfAndADot) {
       {"a\r\n", "cr\ronly\r+\r", "a\r\ncr\r\nonly\r\n+\r\n", 3},
       {"a\r\n", "x\r\ny\r\nz\r\n+", "a\r\nx\r\ny\r\nz\r\n+\r\n", 4},
       {"", "two\r\nlines\r\n+\r\n\r\n", "two\r\nlines\r\n+\r\n\r\n", 4},
+      // QUOTES whose last line has no ending gets one before the merged lines.
+      {"a\r\n+", "x\r\ny\r\nz\r\n+\r\n", "a\r\n+\r\nx\r\ny\r\nz\r\n+\r\n", 4},
+      {"a\r\n+", "x", "a\r\n+\r\nx\r\n", 1},
+      {"a\r\n+", "", "a\r\n+", 0},
+      {"a\r", "x\r\n", "a\rx\r\n", 1},
+      {"a\n", "x\n", "a\nx\r\n", 1},
   };
   for (const auto& c : cases) {
     if (c.quotes) WriteFile("QUOTES", *c.quotes);
@@ -185,6 +191,47 @@ TEST_F(Pithmerg, NextRunFinishesAStoppedMerge) {
     EXPECT_EQ(ReadFile("QUOTES"), c.merged) << c.stage;
     ExpectOnlyQuotes();
   }
+}
+
+// QUOTES ended inside its last line: the merge gave it a CR LF first, and the
+// next run counts that CR LF as part of what the stopped one had copied.
+TEST_F(Pithmerg, NextRunFinishesAStoppedMergeAfterTheLineEndQuotesLacked) {
+  const std::string merged = Records(1, 2) + Records(3, 3);
+  const std::string before = Records(1, 2).substr(0, Records(1, 2).size() - 2);
+  const std::string moving = Records(3, 3);
+  struct Case {
+    const char* stage;
+    std::string quotes;
+    std::optional<std::string> work;
+    std::optional<std::string> add;
+  } cases[] = {
+      {"journal written", before, std::nullopt, moving},
+      {"renamed", before, moving, std::nullopt},
+      {"half the line end", before + "\r", moving, std::nullopt},
+      {"the line end", before + "\r\n", moving, std::nullopt},
+      {"half copied", before + "\r\n" + moving.substr(0, 100), moving, std::nullopt},
+      {"copied", before + "\r\n" + moving, moving, std::nullopt},
+      {"work file deleted", before + "\r\n" + moving, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WriteFile("QUOTES", c.quotes);
+    WriteFile("QUOTES.JNL", std::to_string(before.size()) + "\r\n");
+    if (c.work) WriteFile("QUOTES.MRG", *c.work);
+    if (c.add) WriteFile("QUOTES.ADD", *c.add);
+    const ProgramResult result = Run();
+    EXPECT_EQ(result.output, Screen(c.work || c.add ? 12 : 0)) << c.stage;
+    EXPECT_EQ(ReadFile("QUOTES"), merged) << c.stage;
+    ExpectOnlyQuotes();
+  }
+
+  // Copied lines without the line end before them were not the merge's doing.
+  const std::string changed = before + moving.substr(0, 100);
+  WriteFile("QUOTES", changed);
+  WriteFile("QUOTES.JNL", std::to_string(before.size()) + "\r\n");
+  WriteFile("QUOTES.MRG", moving);
+  EXPECT_NE(Run().output.find("QUOTES was changed since a merge stopped"), std::string::npos);
+  EXPECT_EQ(ReadFile("QUOTES"), changed);
+  EXPECT_EQ(ReadFile("QUOTES.MRG"), moving);
 }
 
 // QUOTES, changed by hand since a merge stopped, holds more than the merge
@@ -276,29 +323,33 @@ TEST_F(Pithmerg, EveryStepIsOnDiskBeforeTheNext) {
   ExpectOnlyQuotes();
 }
 
+// Also from a QUOTES without its last line end, which the merge gives one.
 TEST_F(Pithmerg, KilledAnywhereTheNextRunCompletesTheMerge) {
-  const std::string before = Records(1, 3);
+  const std::string whole = Records(1, 3);
   const std::string added = Records(4, 60000);
-  WriteFile("QUOTES", before);
-  WriteFile("QUOTES.ADD", added);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Run().status, 0);
-  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - start);
-  ASSERT_TRUE(SameText(ReadFile("QUOTES"), before + added));
-
-  std::mt19937 rng(20260);
-  std::uniform_int_distribution<long> delay(0, runTime.count() * 3 / 2);
-  for (int trial = 0; trial < 12; ++trial) {
+  for (const std::string& before : {whole, whole.substr(0, whole.size() - 2)}) {
     WriteFile("QUOTES", before);
     WriteFile("QUOTES.ADD", added);
-    // A second kill can land in the run that is finishing the first.
-    for (int kills = 0; kills <= trial % 2; ++kills) {
-      KillAfter(std::chrono::microseconds(delay(rng)));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run().status, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(SameText(ReadFile("QUOTES"), whole + added));
+
+    std::mt19937 rng(20260);
+    std::uniform_int_distribution<long> delay(0, runTime.count() * 3 / 2);
+    for (int trial = 0; trial < 12; ++trial) {
+      WriteFile("QUOTES", before);
+      WriteFile("QUOTES.ADD", added);
+      // A second kill can land in the run that is finishing the first.
+      for (int kills = 0; kills <= trial % 2; ++kills) {
+        KillAfter(std::chrono::microseconds(delay(rng)));
+      }
+      Run();
+      EXPECT_TRUE(SameText(ReadFile("QUOTES"), whole + added))
+          << "trial " << trial << " from " << before.size() << " bytes";
+      ExpectOnlyQuotes();
     }
-    Run();
-    EXPECT_TRUE(SameText(ReadFile("QUOTES"), before + added)) << "trial " << trial;
-    ExpectOnlyQuotes();
   }
 }
 
