@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <ostream>
@@ -22,7 +23,25 @@ struct GoneCase {
 // Cases print by name in test listings.
 void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
 
-class CallerGone : public PithosRun, public ::testing::WithParamInterface<GoneCase> {};
+class CallerGone : public PithosRun, public ::testing::WithParamInterface<GoneCase> {
+ protected:
+  void Go() {
+    switch (GetParam().how) {
+      case Gone::HangUp:
+        caller_.HangUp();
+        break;
+      case Gone::Hup:
+        door_->Signal(SIGHUP);
+        break;
+      case Gone::Term:
+        door_->Signal(SIGTERM);
+        break;
+      case Gone::Int:
+        door_->Signal(SIGINT);
+        break;
+    }
+  }
+};
 
 TEST_P(CallerGone, WritesTheDropFileBackAndLeavesNoRecordAndNoQuitLine) {
   const termios before = caller_.Modes();
@@ -34,20 +53,7 @@ TEST_P(CallerGone, WritesTheDropFileBackAndLeavesNoRecordAndNoQuitLine) {
   ASSERT_TRUE(caller_.Await("\x1b[14;1f", kPatience));
   caller_.Type("half a sec");
   ASSERT_TRUE(caller_.Await("c", kPatience));
-  switch (GetParam().how) {
-    case Gone::HangUp:
-      caller_.HangUp();
-      break;
-    case Gone::Hup:
-      door_->Signal(SIGHUP);
-      break;
-    case Gone::Term:
-      door_->Signal(SIGTERM);
-      break;
-    case Gone::Int:
-      door_->Signal(SIGINT);
-      break;
-  }
+  Go();
   const DoorEnd end = End();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
@@ -65,6 +71,28 @@ TEST_P(CallerGone, WritesTheDropFileBackAndLeavesNoRecordAndNoQuitLine) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(caller_.Unawaited().find("Thank you for using"), std::string::npos);
   }
+}
+
+// An ANSI screen goes to the caller without pauses. Here it is far larger
+// than the line holds, and the caller reads nothing: the door waits to send.
+TEST_P(CallerGone, EndsALongListingAtOnceWhileTheDoorWaitsToSend) {
+  std::string screen = "\x1b[s\x1b[2J\r\n";
+  while (screen.size() < (16 << 20)) screen += std::string(70, '*') + "\r\n";
+  WriteFile("QUOTES", screen);
+  Start();
+  ToMenu();
+  caller_.Type("L");
+  ASSERT_TRUE(caller_.Await(std::string(70, '*'), kPatience));
+  // Time for the line to fill while nobody reads it.
+  ASSERT_FALSE(door_->Wait(0.5).ended);
+  const auto start = std::chrono::steady_clock::now();
+  Go();
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ExpectDropFileWrittenBack();
+  EXPECT_FALSE(Exists("LINTEL.ERR"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
