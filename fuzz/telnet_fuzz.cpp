@@ -1,8 +1,9 @@
 // The telnet filter against a plain reading of the whole line: the same data
 // and answers whole, one by one and in pieces; no byte of a command in the
 // data; answers only well-formed negotiations, never more than were asked
-// for and never a yes to an option the door did not open with; and the
-// door's escaped bytes read back as they were.
+// for and never a yes to an option the door did not open with, but a timing
+// mark for every DO TIMING-MARK (up to 64 with nothing else from the peer
+// between them); and the door's escaped bytes read back as they were.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,30 +55,46 @@ std::optional<std::size_t> SubnegotiationEnd(std::string_view line, std::size_t 
   return std::nullopt;
 }
 
-// The line with its commands cut out, read whole; `negotiations` counts the
-// WILL, WONT, DO and DONT among them. What is unfinished at the end is no data.
-std::string CommandsOut(std::string_view line, std::size_t& negotiations) {
+constexpr std::size_t kMarksInARow = 64;
+
+// What the peer asked for among the commands.
+struct Asked {
+  std::size_t negotiations = 0;  // WILL, WONT, DO and DONT
+  std::size_t marks = 0;         // DO TIMING-MARKs the door answers
+  std::size_t inARow = 0;        // marks since the last data or other command
+};
+
+// The line with its commands cut out, read whole, and what they asked for.
+// What is unfinished at the end is no data.
+std::string CommandsOut(std::string_view line, Asked& asked) {
   std::string data;
   std::size_t at = 0;
   while (at < line.size()) {
     if (At(line, at) != kIac) {
+      asked.inARow = 0;
       data += line[at++];
       continue;
     }
     if (at + 1 == line.size()) break;
     const unsigned char command = At(line, at + 1);
     if (command == kIac) {
+      asked.inARow = 0;
       data += line[at];
       at += 2;
     } else if (command >= kWill) {
       if (at + 2 == line.size()) break;
-      ++negotiations;
+      ++asked.negotiations;
+      if (command == kDo && At(line, at + 2) == kTimingMark && asked.inARow < kMarksInARow) {
+        ++asked.marks;
+        ++asked.inARow;
+      }
       at += 3;
     } else if (command == kSb) {
       const std::optional<std::size_t> end = SubnegotiationEnd(line, at + 3);
       if (!end) break;
       at = At(line, *end + 1) == kSe ? *end + 2 : *end;
     } else {
+      asked.inARow = 0;
       at += 2;
     }
   }
@@ -94,18 +111,23 @@ std::string OneCr(std::string_view data) {
   return kept;
 }
 
-void CheckReplies(std::string_view reply, std::size_t negotiations) {
+void CheckReplies(std::string_view reply, const Asked& asked) {
   if (reply.size() % 3 != 0) Finding("a reply that is not whole negotiations");
-  if (reply.size() / 3 > negotiations) Finding("more replies than negotiations");
+  if (reply.size() / 3 > asked.negotiations) Finding("more replies than negotiations");
   const std::string opening = TelnetFilter::Opening();
+  const std::string mark = aph::TelnetCommand(kWill, kTimingMark);
+  std::size_t marks = 0;
   for (std::size_t at = 0; at + 3 <= reply.size(); at += 3) {
     const unsigned char verb = At(reply, at + 1);
     if (At(reply, at) != kIac || verb < kWill || verb == kIac) Finding("a malformed reply");
-    const bool yes = verb == kWill || verb == kDo;
-    if (yes && opening.find(reply.substr(at, 3)) == std::string::npos) {
+    const std::string_view one = reply.substr(at, 3);
+    if (one == mark) {
+      ++marks;
+    } else if ((verb == kWill || verb == kDo) && opening.find(one) == std::string::npos) {
       Finding("a yes to an option the door does not want");
     }
   }
+  if (marks != asked.marks) Finding("a timing mark not answered, or one too many");
 }
 
 }  // namespace
@@ -118,15 +140,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const aph::fuzz::Reads& reads : deliveries) {
     if (Filtered(reads) != heard) Finding("the data or replies depend on how the bytes come");
   }
-  std::size_t negotiations = 0;
-  if (heard.data != OneCr(CommandsOut(line, negotiations))) {
+  Asked asked;
+  if (heard.data != OneCr(CommandsOut(line, asked))) {
     Finding("the data differs from the reference reading");
   }
-  CheckReplies(heard.reply, negotiations);
+  CheckReplies(heard.reply, asked);
 
   const std::string escaped = TelnetFilter::Escaped(line);
-  std::size_t none = 0;
-  if (CommandsOut(escaped, none) != line || none != 0) Finding("escaped bytes do not read back");
+  Asked none;
+  if (CommandsOut(escaped, none) != line || none.negotiations != 0) {
+    Finding("escaped bytes do not read back");
+  }
   const Heard back = Filtered({escaped});
   if (back.data != OneCr(line) || !back.reply.empty()) Finding("the filter misreads escaped bytes");
   return 0;

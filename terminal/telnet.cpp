@@ -22,6 +22,14 @@ constexpr Wanted kWanted[] = {
 // otherwise never stop.
 constexpr std::uint8_t kAgreements = 4;
 
+// A timing mark is asked for again at every interrupt (inetutils telnet in
+// line mode stops its screen at ^C until the mark comes), so every request is
+// answered; but a peer that answers each mark with a new request would never
+// stop. Between a person's requests the client sends data or a command (IAC
+// IP at ^C); a peer sending nothing else gets this many marks, more than a
+// client asking while its user idles can ask before the keyboard time-out.
+constexpr std::uint8_t kMarksInARow = 64;
+
 }  // namespace
 
 std::string TelnetCommand(unsigned char verb, unsigned char option) {
@@ -79,6 +87,7 @@ bool TelnetFilter::Take(unsigned char byte, unsigned char& data, std::string& re
 }
 
 bool TelnetFilter::TakeData(unsigned char byte, unsigned char& data) {
+  marks_ = 0;
   const bool afterCr = afterCr_;
   afterCr_ = byte == '\r';
   if (afterCr && (byte == 0 || byte == '\n')) return false;
@@ -94,14 +103,27 @@ bool TelnetFilter::TakeCommand(unsigned char byte, unsigned char& data) {
     position_ = Position::kOption;
   } else if (byte == kSb) {
     position_ = Position::kSubOption;
+  } else {
+    marks_ = 0;
   }
   return false;
 }
 
+void TelnetFilter::Mark(std::string& reply) {
+  if (marks_ == kMarksInARow) return;
+  ++marks_;
+  reply += TelnetCommand(kWill, kTimingMark);
+}
+
 // RFC 1143's rules, without a queue: the door never changes its mind. Only a
 // change of state is answered, and a refusal only once until the peer moves,
-// so no peer can keep the door talking.
+// so no peer can keep the door talking. A timing mark is no state (RFC 860):
+// each request gets its mark.
 void TelnetFilter::Negotiate(unsigned char verb, unsigned char option, std::string& reply) {
+  if (verb == kDo && option == kTimingMark) {
+    Mark(reply);
+    return;
+  }
   const bool peerSide = verb == kWill || verb == kWont;
   Side& side = peerSide ? peer_[option] : door_[option];
   const unsigned char yes = peerSide ? kDo : kWill;

@@ -21,6 +21,7 @@ constexpr unsigned char kIac = 255;
 constexpr unsigned char kBinary = 0;
 constexpr unsigned char kEcho = 1;
 constexpr unsigned char kSuppressGoAhead = 3;
+constexpr unsigned char kTimingMark = 6;
 constexpr unsigned char kTerminalType = 24;
 constexpr unsigned char kWindowSize = 31;
 constexpr unsigned char kNewEnviron = 39;
@@ -45,7 +46,9 @@ class TelnetFilter {
   // One byte from the line. True, with `data` set, when it is a byte the
   // caller typed; false while it is part of a command, a subnegotiation, the
   // NUL or LF after a CR, or IAC's own escape. Answers the peer's requests
-  // need are appended to `reply`, for the door to send.
+  // need are appended to `reply`, for the door to send; a DO TIMING-MARK is
+  // answered WILL TIMING-MARK every time, a mark that all before it was
+  // taken (the option itself never goes on).
   bool Take(unsigned char byte, unsigned char& data, std::string& reply);
 
   // `bytes` as sent on the line: every 0xFF doubled.
@@ -73,10 +76,12 @@ class TelnetFilter {
   // The byte after IAC.
   bool TakeCommand(unsigned char byte, unsigned char& data);
   void Negotiate(unsigned char verb, unsigned char option, std::string& reply);
+  void Mark(std::string& reply);
 
   Position position_ = Position::kData;
   unsigned char verb_ = 0;
   bool afterCr_ = false;
+  std::uint8_t marks_ = 0;      // timing marks sent since the peer last sent data or a command
   std::array<Side, 256> door_;  // options the door performs
   std::array<Side, 256> peer_;  // options the peer performs
 };

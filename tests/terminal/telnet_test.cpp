@@ -216,7 +216,7 @@ TEST(TelnetFilter, APeerAnsweringWithTheOppositeCannotKeepItTalking) {
                                 TelnetCommand(kWill, kSuppressGoAhead) +
                                 TelnetCommand(kDo, kBinary) + TelnetCommand(kWill, kBinary);
   std::vector<std::string> starts = {refusedAll};
-  for (unsigned char option : {kEcho, kSuppressGoAhead, kBinary, kWindowSize}) {
+  for (unsigned char option : {kEcho, kSuppressGoAhead, kBinary, kWindowSize, kTimingMark}) {
     for (unsigned char verb : {kWill, kWont, kDo, kDont}) {
       const std::string request = TelnetCommand(verb, option);
       starts.insert(starts.end(), {request, refusedAll + request, agreedAll + request});
@@ -235,6 +235,43 @@ TEST(TelnetFilter, APeerAnsweringWithTheOppositeCannotKeepItTalking) {
     }
     EXPECT_LT(rounds, 20) << testing::PrintToString(start);
   }
+}
+
+// inetutils telnet in line mode sends IAC IP IAC DO TIMING-MARK at each ^C and
+// shows nothing until the mark comes back.
+TEST(TelnetFilter, EveryTimingMarkRequestIsAnswered) {
+  TelnetFilter filter;
+  Heard heard;
+  const std::string interrupt = Iac(244) + TelnetCommand(kDo, kTimingMark);
+  const std::string mark = TelnetCommand(kWill, kTimingMark);
+  for (int press = 0; press < 100; ++press) {
+    Feed(filter, interrupt, heard);
+    ASSERT_EQ(heard.reply, mark) << "press " << press;
+    heard.reply.clear();
+  }
+  Feed(filter, TelnetCommand(kDo, kTimingMark) + "ab" + TelnetCommand(kDo, kTimingMark), heard);
+  EXPECT_EQ(heard.data, "ab");
+  EXPECT_EQ(heard.reply, mark + mark);
+}
+
+// A peer that asks for a new mark in answer to each one gets a bounded number;
+// the caller's next key opens the way again.
+TEST(TelnetFilter, APeerAskingForMarkAfterMarkCannotKeepItTalking) {
+  TelnetFilter filter;
+  const std::string request = TelnetCommand(kDo, kTimingMark);
+  std::string peer = request;
+  int rounds = 0;
+  while (!peer.empty() && rounds < 1000) {
+    Heard heard;
+    Feed(filter, peer, heard);
+    peer.clear();
+    for (std::size_t at = 0; at < heard.reply.size(); at += 3) peer += request;
+    ++rounds;
+  }
+  EXPECT_LT(rounds, 100);
+  Heard heard;
+  Feed(filter, "x" + request, heard);
+  EXPECT_EQ(heard.reply, TelnetCommand(kWill, kTimingMark));
 }
 
 }  // namespace
