@@ -27,11 +27,17 @@ void CallerLine::Open() {
 }
 
 void CallerLine::Send(std::string_view bytes) {
+  if (Session().IsRemote()) Write(ToCallerCharset(bytes, form_.charset));
+}
+
+void CallerLine::SendFileText(std::string_view text, std::string_view ending) {
   if (!Session().IsRemote()) return;
+  Write(FileTextToCallerCharset(text, form_.charset) + ToCallerCharset(ending, form_.charset));
+}
+
+void CallerLine::Write(std::string_view sent) {
   SerialKit& serial = TheSerialKit();
-  std::string sent = ToCallerCharset(bytes, form_.charset);
-  if (form_.telnet) sent = TelnetFilter::Escaped(sent);
-  serial.WriteComm(sent);
+  serial.WriteComm(form_.telnet ? TelnetFilter::Escaped(sent) : std::string(sent));
   if (held_ == HeldOutput::kFlowing && serial.OutputHeldTooLong()) held_ = HeldOutput::kTooLong;
 }
 
@@ -52,7 +58,6 @@ std::optional<unsigned char> CallerLine::TakeByte() {
       SendReply(reply);
       if (!data) continue;
     }
-    if (form_.charset == Charset::Utf8 && !utf8_.Take(byte, byte)) continue;
     return byte;
   }
   return std::nullopt;
@@ -67,18 +72,21 @@ void CallerLine::DiscardInput() {
   }
 }
 
-std::optional<unsigned char> CallerLine::TakeKey() {
+// Sequences are taken out before the character set: a byte of a UTF-8
+// character is no part of one, so it cuts a sequence off as any other would.
+std::optional<std::string> CallerLine::TakeKey() {
   const std::optional<unsigned char> byte = TakeByte();
   if (!byte) {
     keys_.Quiet();
     return std::nullopt;
   }
-  return keys_.Take(*byte);
+  const unsigned char key = keys_.Take(*byte);
+  if (key == 0) return std::string();
+  if (form_.charset == Charset::Utf8) return std::string(utf8_.Take(key));
+  return std::string(1, static_cast<char>(key));
 }
 
 double CallerLine::SecondsToGiveUpKey() const { return keys_.SecondsToGiveUp(); }
-
-bool CallerLine::TypesGlyphs() const { return form_.charset == Charset::Utf8; }
 
 CallerLine& TheCallerLine() {
   static CallerLine line;

@@ -30,30 +30,37 @@ class CallerLine {
   // the line's protocol. One call is one write. A write the caller held
   // (XOFF) past the keyboard limit gives up, and that is noted.
   void Send(std::string_view bytes);
+  // Text of a file the door shows, then the door's own `ending` (a line end),
+  // as one Send: the file's control codes reach the caller as the sysop's
+  // screen shows them (FileTextToCallerCharset), the ending's as controls.
+  void SendFileText(std::string_view text, std::string_view ending = {});
   // True once after a write was held past the keyboard limit: the caller was
   // idle all along, and the check point that takes it times the caller out.
   bool TakeOutputHeldTooLong();
 
-  // The next byte the caller sent, with the line's protocol taken out and the
-  // caller's character set turned back into code page 437; none while nothing
-  // (or only protocol) waits.
+  // The next byte the caller sent, with the line's protocol taken out; none
+  // while nothing (or only protocol) waits.
   std::optional<unsigned char> TakeByte();
   // Drops what the caller sent and nobody has read; over telnet the
   // protocol's commands among it are still served, so none is cut in half.
   void DiscardInput();
 
-  // The next key the caller typed as line input takes it: TakeByte with
-  // terminal key sequences dropped (0 while one arrives). None while nothing
-  // waits; that quiet also gives up a sequence left unfinished.
-  std::optional<unsigned char> TakeKey();
+  // The next key the caller typed as line input takes it, in code page
+  // 437: TakeByte with terminal key sequences dropped and the caller's
+  // character set turned into code page 437. A key is one byte, or the
+  // stand-in of a character code page 437 lacks, several bytes that make one
+  // key; empty while a sequence or a character is still arriving, or for one
+  // that is dropped. None while nothing waits; that quiet also gives up a
+  // sequence left unfinished.
+  std::optional<std::string> TakeKey();
   // Seconds until a held unfinished sequence is given up.
   double SecondsToGiveUpKey() const;
 
-  // The caller's character set can type characters beyond ASCII.
-  bool TypesGlyphs() const;
-
  private:
   enum class HeldOutput { kFlowing, kTooLong, kServed };
+
+  // Whole bytes for the caller, in the line's protocol.
+  void Write(std::string_view sent);
 
   CallerLineForm form_;
   TelnetFilter telnet_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
@@ -40,13 +41,14 @@ constexpr size_t kLongestLine = 32767;
 // A wait wakes this much after a deadline, so that "more than" holds then.
 constexpr double kPastDeadline = 0.01;
 
-// Only plain ASCII is typed into a line: control codes, DEL and codes 128 up
-// never reach the text, the screens or a file.
-bool Printable(unsigned char c) { return c >= 32 && c < kDelete; }
+// What is typed into a line, from either keyboard: printable ASCII and the
+// letters and symbols of code page 437. Control codes, DEL and 255 (a
+// non-breaking blank) never reach the text, the screens or a file.
+bool Typable(unsigned char c) { return (c >= 32 && c < kDelete) || (c >= 128 && c < 255); }
 
-// A caller whose terminal speaks UTF-8 types code page 437's other glyphs too.
-bool CallerTyped(unsigned char c) {
-  return Printable(c) || (c >= 128 && TheCallerLine().TypesGlyphs());
+bool Typable(std::string_view key) {
+  return !key.empty() &&
+         std::ranges::all_of(key, [](char c) { return Typable(static_cast<unsigned char>(c)); });
 }
 
 ClockReading Now() { return TheClock().Now(); }
@@ -127,6 +129,38 @@ void EndOfInput() {
   NewLines(1);
 }
 
+// A key of several characters (a stand-in) is typed whole or not at all: it
+// never runs past the line's length, nor is its rest left for the next call.
+// One character is typed as ever (after a chat's ESC the line is full at once).
+bool Fits(std::string_view key, const LineOptions& options) {
+  const size_t length = Framework().LastInput.size() + key.size();
+  return length <= kLongestLine && (key.size() == 1 || options.maxLength <= 0 ||
+                                    length <= static_cast<size_t>(options.maxLength));
+}
+
+// Shows and stores a typed key a character at a time; true when the call ends
+// with it (a word wrap at column 80, or the length limit).
+bool TypeKey(std::string_view key, const LineOptions& options) {
+  FrameworkState& state = Framework();
+  for (size_t i = 0; i < key.size(); ++i) {
+    Echo(key.substr(i, 1), options);
+    state.LastInput += key[i];
+    if (state.CursorCol >= 80 && WrapWord(options)) {
+      // The rest of the key belongs to the word just moved down.
+      if (const std::string_view rest = key.substr(i + 1); !rest.empty()) {
+        Echo(rest, options);
+        state.LastInput += rest;
+      }
+      return true;
+    }
+  }
+  if (options.maxLength > 0 && state.LastInput.size() >= static_cast<size_t>(options.maxLength)) {
+    EndOfInput();
+    return true;
+  }
+  return false;
+}
+
 // The time until the next thing a pass must notice: the keyboard limit, the
 // status timer (which moves the time limit), the caller's unfinished key
 // sequence or the call's own time-out.
@@ -159,8 +193,8 @@ void LineInputSteps(const LineOptions& options) {
     if (session.IsRemote() && line.CarrierLost()) CarrierLostExit();
     Supervise(activityMark);
 
-    const std::optional<unsigned char> key = TheCallerLine().TakeKey();
-    const unsigned char remote = key.value_or(0);
+    const std::optional<std::string> key = TheCallerLine().TakeKey();
+    const std::string remote = key.value_or("");
     bool took = key.has_value();
     std::optional<LocalKey> local;
     if (!keys.empty()) {
@@ -170,24 +204,19 @@ void LineInputSteps(const LineOptions& options) {
     }
     const unsigned char localCode = local ? local->code : 0;
 
-    if (remote == kBackspace || localCode == kBackspace) {
+    if (remote == "\b" || localCode == kBackspace) {
       Backspace();
-    } else if (remote == kEnter || localCode == kEnter) {
+    } else if (remote == "\r" || localCode == kEnter) {
       EndOfInput();
       return;
-    } else if ((CallerTyped(remote) || Printable(localCode)) &&
-               (remote < 128 || TheCallerLine().TypesGlyphs()) && localCode < 128 &&
-               state.LastInput.size() < kLongestLine) {
-      activityMark = Now();
+    } else {
       // The sysop's key wins over the caller's typed in the same pass.
-      const char typed = static_cast<char>(Printable(localCode) ? localCode : remote);
-      Echo(std::string(1, typed), options);
-      state.LastInput += typed;
-      if (state.CursorCol >= 80 && WrapWord(options)) return;
-      if (options.maxLength > 0 &&
-          state.LastInput.size() >= static_cast<size_t>(options.maxLength)) {
-        EndOfInput();
-        return;
+      const std::string typed = Typable(localCode) ? std::string(1, static_cast<char>(localCode))
+                                : Typable(remote)  ? remote
+                                                   : std::string();
+      if (!typed.empty() && Fits(typed, options)) {
+        activityMark = Now();
+        if (TypeKey(typed, options)) return;
       }
     }
 

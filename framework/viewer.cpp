@@ -51,14 +51,14 @@ void SendAnsiScreen(const std::string& path) {
     if (session.IsRemote()) {
       block += line;
       if (block.size() >= kLargestBlock) {
-        TheCallerLine().Send(block);
+        TheCallerLine().SendFileText(block);
         block.clear();
       }
     }
   }
   reader.Close();
   if (session.LocalDisplayOn == -1) screen.AnsiSysWrite("\r\n");
-  TheCallerLine().Send(block + '\0');
+  TheCallerLine().SendFileText(block, std::string_view("\0", 1));
   Framework().CursorRow =
       static_cast<std::int16_t>(std::min<long>(lines, std::numeric_limits<std::int16_t>::max()));
 }
@@ -74,7 +74,7 @@ void SendPages(const std::string& path) {
   while (reader.NextLine(line)) {
     CheckPoint();
     if (session.LocalDisplayOn == -1) TheLocalScreen().AnsiSysWrite(line + "\r\n");
-    TheCallerLine().Send(line + std::string("\0\r\n", 3));
+    TheCallerLine().SendFileText(line, std::string_view("\0\r\n", 3));
     ++state.CursorRow;
     state.CursorCol = 1;
     if (++counter == kPageLines + 1) {

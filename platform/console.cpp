@@ -34,20 +34,6 @@ int lostErrno = 0;
 termios found;
 volatile std::sig_atomic_t raw = 0;
 
-// Read once: the echo asks for every key typed.
-bool IsUtf8Locale() {
-  static const bool utf8 = [] {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const std::string value = EnvironmentValue(name);
-      if (!value.empty())
-        return value.find("UTF-8") != value.npos || value.find("utf8") != value.npos ||
-               value.find("UTF8") != value.npos || value.find("utf-8") != value.npos;
-    }
-    return false;
-  }();
-  return utf8;
-}
-
 void Emit(std::string_view bytes) {
   pending.append(bytes);
   if (pending.size() >= 1 << 16) ConsoleFlush();
@@ -55,7 +41,7 @@ void Emit(std::string_view bytes) {
 
 // Program text as the terminal should get it.
 void EmitText(std::string_view text) {
-  static const bool utf8 = ConsoleIsTerminal() && IsUtf8Locale();
+  static const bool utf8 = ConsoleIsTerminal() && LocaleIsUtf8();
   if (utf8) {
     Emit(Cp437ToUtf8(text));
   } else {
@@ -107,11 +93,11 @@ bool EnterRaw() {
 // The echo goes to the terminal that types, wherever standard output goes.
 void Echo(std::string_view text) {
   if (text.empty()) return;
-  WriteAll(STDIN_FILENO, IsUtf8Locale() ? Cp437ToUtf8(text) : std::string(text));
+  WriteAll(STDIN_FILENO, LocaleIsUtf8() ? Cp437ToUtf8(text) : std::string(text));
 }
 
 bool ReadTerminalLine(std::string& line) {
-  LineEditor editor(IsUtf8Locale(), static_cast<size_t>(std::max(0, kScreenColumns - column)));
+  LineEditor editor(LocaleIsUtf8(), static_cast<size_t>(std::max(0, kScreenColumns - column)));
   while (editor.GetState() == LineEditor::State::Editing) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&input, 1, editor.Holding() ? kLoneEscMs : -1);

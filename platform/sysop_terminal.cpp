@@ -37,7 +37,7 @@ constexpr double kLoneEscSeconds = kLoneEscMs / 1000.0;
 // The sysop's keys, read from the console terminal as they come.
 class HostKeyboard final : public LocalKeyboard {
  public:
-  explicit HostKeyboard(int fd) : fd_(fd) {}
+  explicit HostKeyboard(int fd) : fd_(fd), decoder_(LocaleIsUtf8()) {}
 
   void Pump() override {
     char bytes[256];
@@ -68,7 +68,7 @@ class HostKeyboard final : public LocalKeyboard {
   }
 
   // Half a sequence from before the shell ran means nothing now.
-  void ForgetHeld() { decoder_ = KeyDecoder(); }
+  void ForgetHeld() { decoder_ = KeyDecoder(LocaleIsUtf8()); }
 
  private:
   int fd_;

@@ -1,12 +1,20 @@
 #include "terminal/charset.h"
 
 #include "terminal/cp437.h"
+#include "terminal/key_decoder.h"
 #include "terminal/text_case.h"
 
 namespace aph {
 namespace {
 
-// Codes 128-255 in plain ASCII, one character each, sixteen to a row.
+constexpr unsigned char kEscape = 27;
+
+// Codes 0-31 and 128-255 in plain ASCII, one character each, sixteen to a
+// row: what each glyph looks most like.
+constexpr std::string_view kAsciiLow =
+    " oo*****#o#mfdd*"
+    "><|!PS-|^v><L-^v";
+static_assert(kAsciiLow.size() == 32);
 constexpr std::string_view kAsciiHigh =
     "CueaaaaceeeiiiAA"
     "EaAooouuyOUcLYPf"
@@ -17,6 +25,27 @@ constexpr std::string_view kAsciiHigh =
     "asGpSsutFOOd?fen"
     "=+><||/~o**vn2# ";
 static_assert(kAsciiHigh.size() == 128);
+
+// A code as ToCallerCharset sends it.
+void AppendSent(std::string& out, unsigned char code, Charset charset) {
+  if (code < 127 || (code == 127 && charset == Charset::Ascii)) {
+    out += static_cast<char>(code);
+  } else if (charset == Charset::Ascii) {
+    out += kAsciiHigh[code - 128];
+  } else {
+    out += Cp437Glyph(code);
+  }
+}
+
+// The length of the ANSI sequence (ESC [ parameters final) at the front of
+// `text`; 0 when none is there whole. Sent, ESC [ [ is one of three bytes:
+// the byte that follows is a key's only in what a Linux console types.
+std::size_t AnsiSequenceLength(std::string_view text) {
+  if (text.size() < 3 || text[1] != '[') return 0;
+  if (text[2] == '[') return 3;
+  const EscapeMatch match = MatchEscape(text);
+  return match.kind == EscapeMatch::Kind::kWhole ? match.length : 0;
+}
 
 }  // namespace
 
@@ -44,12 +73,29 @@ std::string ToCallerCharset(std::string_view cp437, Charset charset) {
   if (charset == Charset::Cp437) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size());
-  for (char ch : cp437) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (char c : cp437) AppendSent(out, static_cast<unsigned char>(c), charset);
+  return out;
+}
+
+std::string FileTextToCallerCharset(std::string_view cp437, Charset charset) {
+  if (charset == Charset::Cp437) return std::string(cp437);
+  std::string out;
+  out.reserve(cp437.size());
+  for (std::size_t at = 0; at < cp437.size(); ++at) {
+    const auto c = static_cast<unsigned char>(cp437[at]);
+    if (c == kEscape) {
+      if (const std::size_t length = AnsiSequenceLength(cp437.substr(at)); length != 0) {
+        out += cp437.substr(at, length);
+        at += length - 1;
+        continue;
+      }
+    } else if (c >= 32 || c == 0 || IsConsoleControl(c)) {
+      AppendSent(out, c, charset);
+      continue;
+    }
+    // A glyph on the sysop's screen.
     if (charset == Charset::Ascii) {
-      out += c < 128 ? ch : kAsciiHigh[c - 128];
-    } else if (c < 127) {
-      out += ch;
+      out += kAsciiLow[c];
     } else {
       out += Cp437Glyph(c);
     }
@@ -57,26 +103,27 @@ std::string ToCallerCharset(std::string_view cp437, Charset charset) {
   return out;
 }
 
-bool Utf8Keys::Take(unsigned char byte, unsigned char& key) {
+std::string_view Utf8Keys::Take(unsigned char byte) {
   if (!held_.empty() && !IsContinuation(byte)) held_.clear();
   if (held_.empty()) {
     if (byte < 128) {
-      key = byte;
-      return true;
+      key_ = static_cast<char>(byte);
+      return {&key_, 1};
     }
     length_ = Utf8SequenceLength(byte);
     if (length_ != 0) held_ += static_cast<char>(byte);
-    return false;
+    return {};
   }
   held_ += static_cast<char>(byte);
-  if (held_.size() < length_) return false;
+  if (held_.size() < length_) return {};
   const int code = Cp437CodeOf(held_);
+  const std::string_view standIn = code < 0 ? StandIn(held_) : std::string_view();
   held_.clear();
   // The glyphs of codes below 128 stand for controls (♪ is CR, ◘ BS, ⌂ DEL):
   // typed as characters they must not act as keys.
-  if (code < 128) return false;
-  key = static_cast<unsigned char>(code);
-  return true;
+  if (code < 128) return standIn;
+  key_ = static_cast<char>(code);
+  return {&key_, 1};
 }
 
 }  // namespace aph

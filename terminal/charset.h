@@ -25,20 +25,34 @@ std::string_view CharsetName(Charset charset);
 // letters as their base letter), so columns stay where they were.
 std::string ToCallerCharset(std::string_view cp437, Charset charset);
 
+// Text of a file the door shows (a quote, a text page, an ANSI screen) as the
+// caller's terminal wants it, so that the caller sees what the sysop's screen
+// shows. The codes below 32 that the sysop's console acts on stay controls:
+// BEL, BS, TAB, LF, CR, and an ESC that begins an ANSI sequence (ESC [ ...),
+// which an ANSI terminal acts on as the console does. Every other code below
+// 32, and an ESC that begins none, is a glyph on the sysop's screen: Utf8
+// sends that glyph and Ascii a stand-in of one byte (-> as >), where a raw
+// byte would act on the caller's terminal or, an ESC, make it take the text
+// after it for a sequence of its own. NUL stays, and Cp437 gets every byte
+// as it is. Codes from 127 up go as ToCallerCharset sends them.
+std::string FileTextToCallerCharset(std::string_view cp437, Charset charset);
+
 // What a UTF-8 terminal types, turned back into code page 437 a byte at a
 // time.
 class Utf8Keys {
  public:
-  // True, with `key` set, when `byte` completes a character: an ASCII byte as
-  // it is, a UTF-8 character as the code above 127 whose glyph it is (é gives
-  // 130). False inside a sequence, and for a character with no such code or a
-  // broken sequence, which are dropped; the byte that broke a sequence starts
-  // afresh.
-  bool Take(unsigned char byte, unsigned char& key);
+  // The key that `byte` completes: an ASCII byte as it is, a UTF-8 character
+  // as the code above 127 whose glyph it is (é gives 130), or one that code
+  // page 437 lacks as its StandIn (’ gives ', € gives EUR), whose characters
+  // are one key. Empty inside a sequence, and for a character with neither
+  // or a broken sequence, which are dropped; the byte that broke a sequence
+  // starts afresh. The view lasts until the next call.
+  std::string_view Take(unsigned char byte);
 
  private:
   std::string held_;
   std::size_t length_ = 0;  // of the sequence held
+  char key_ = 0;            // a key of one byte, which the view shows
 };
 
 }  // namespace aph

@@ -20,11 +20,86 @@ constexpr std::array<std::string_view, 128> kHigh = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0"};
 
-bool IsConsoleControl(unsigned char c) {
-  return c == 7 || c == 8 || c == 9 || c == 10 || c == 13 || c == 27;
-}
+// The characters typed most often that code page 437 lacks, a group to each
+// stand-in: the rest of Latin-1 and Latin Extended-A, the Romanian commas,
+// and the punctuation that word processors and phones put in for ASCII's.
+// A stand-in has no blank, so a word wrap never splits one.
+struct StandInGroup {
+  std::string_view characters;
+  std::string_view standIn;
+};
+constexpr StandInGroup kStandIns[] = {
+    {"ÀÁÂÃĀĂĄ", "A"},
+    {"ãāăą", "a"},
+    {"ĆĈĊČ", "C"},
+    {"ćĉċč", "c"},
+    {"ÐĎĐ", "D"},
+    {"ðďđ", "d"},
+    {"ÈÊËĒĔĖĘĚ", "E"},
+    {"ēĕėęě", "e"},
+    {"ĜĞĠĢ", "G"},
+    {"ĝğġģ", "g"},
+    {"ĤĦ", "H"},
+    {"ĥħ", "h"},
+    {"ÌÍÎÏĨĪĬĮİ", "I"},
+    {"ĩīĭįı", "i"},
+    {"Ĳ", "IJ"},
+    {"ĳ", "ij"},
+    {"Ĵ", "J"},
+    {"ĵ", "j"},
+    {"Ķ", "K"},
+    {"ķĸ", "k"},
+    {"ĹĻĽĿŁ", "L"},
+    {"ĺļľŀł", "l"},
+    {"ŃŅŇŊ", "N"},
+    {"ńņňŉŋ", "n"},
+    {"ÒÓÔÕØŌŎŐ", "O"},
+    {"õøōŏő", "o"},
+    {"Œ", "OE"},
+    {"œ", "oe"},
+    {"ŔŖŘ", "R"},
+    {"ŕŗř", "r"},
+    {"ŚŜŞŠȘ", "S"},
+    {"śŝşšșſ", "s"},
+    {"ŢŤŦȚ", "T"},
+    {"ţťŧț", "t"},
+    {"ÙÚÛŨŪŬŮŰŲ", "U"},
+    {"ũūŭůűų", "u"},
+    {"Ŵ", "W"},
+    {"ŵ", "w"},
+    {"ÝŶŸ", "Y"},
+    {"ýŷ", "y"},
+    {"ŹŻŽ", "Z"},
+    {"źżž", "z"},
+    {"Þ", "Th"},
+    {"þ", "th"},
+    {"‘’‚‛′´", "'"},
+    {"“”„‟″", "\""},
+    {"‹", "<"},
+    {"›", ">"},
+    {"‐‑‒–—―−", "-"},
+    {"…", "..."},
+    {"€", "EUR"},
+    {"™", "TM"},
+    {"©", "(C)"},
+    {"®", "(R)"},
+    {"×", "x"},
+    {"¹", "1"},
+    {"³", "3"},
+    {"¾", "3/4"},
+    {"¦", "|"},
+    {"¸", ","},
+    {"⁄∕", "/"},
+    {"ˆ", "^"},
+    {"˜", "~"},
+    {"\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u202f\u205f", " "},
+};
 
 }  // namespace
+
+bool IsConsoleControl(unsigned char code) {
+  return code == 7 || code == 8 || code == 9 || code == 10 || code == 13 || code == 27;
+}
 
 std::string_view Cp437Glyph(unsigned char code) {
   static const std::array<char, 128> ascii = [] {
@@ -49,6 +124,23 @@ int Cp437CodeOf(std::string_view glyph) {
   }();
   const auto found = codes.find(glyph);
   return found == codes.end() ? -1 : found->second;
+}
+
+std::string_view StandIn(std::string_view character) {
+  static const std::map<std::string_view, std::string_view> standIns = [] {
+    std::map<std::string_view, std::string_view> map;
+    for (const StandInGroup& group : kStandIns) {
+      for (std::size_t at = 0; at < group.characters.size();) {
+        const std::size_t length =
+            Utf8SequenceLength(static_cast<unsigned char>(group.characters[at]));
+        map.emplace(group.characters.substr(at, length), group.standIn);
+        at += length;
+      }
+    }
+    return map;
+  }();
+  const auto found = standIns.find(character);
+  return found == standIns.end() ? std::string_view() : found->second;
 }
 
 std::size_t Utf8SequenceLength(unsigned char lead) {

@@ -13,6 +13,13 @@ std::string_view Cp437Glyph(unsigned char code);
 // bytes; -1 when no code has it.
 int Cp437CodeOf(std::string_view glyph);
 
+// The usual stand-in, in printable ASCII, for a character that code page 437
+// has no glyph for (`character` is one whole UTF-8 sequence): curly quotes as
+// straight ones, dashes as -, € as EUR, … as ..., a letter with an accent
+// that code page 437 lacks as its base letter. Empty for a character with
+// none, and for one that code page 437 has.
+std::string_view StandIn(std::string_view character);
+
 // How many bytes the UTF-8 sequence that starts with `lead` has; 0 when
 // `lead` starts none.
 std::size_t Utf8SequenceLength(unsigned char lead);
@@ -20,8 +27,11 @@ std::size_t Utf8SequenceLength(unsigned char lead);
 // Whether `byte` continues a UTF-8 sequence rather than starting one.
 bool IsContinuation(unsigned char byte);
 
-// Text of code page 437 as UTF-8; the control codes a console acts on
-// (BEL, BS, TAB, LF, CR, ESC) are kept as they are.
+// The control codes a console acts on rather than shows: BEL, BS, TAB, LF,
+// CR and ESC. The others below 32 are glyphs on the PC's screen.
+bool IsConsoleControl(unsigned char code);
+
+// Text of code page 437 as UTF-8; the console controls are kept as they are.
 std::string Cp437ToUtf8(std::string_view text);
 
 }  // namespace aph

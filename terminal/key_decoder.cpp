@@ -192,11 +192,22 @@ bool KeyDecoder::DecodeUtf8(std::deque<LocalKey>& keys) {
     return true;
   }
   if (have < length) return false;
-  if (const int code = Cp437CodeOf(std::string_view(held_.data(), length)); code > 0) {
-    keys.push_back({static_cast<unsigned char>(code), 0, 0});
-  }
+  TakeCharacter(std::string_view(held_.data(), length), keys);
   held_.erase(0, length);
   return true;
+}
+
+void KeyDecoder::TakeCharacter(std::string_view character, std::deque<LocalKey>& keys) const {
+  const int code = Cp437CodeOf(character);
+  // U+00C0 to U+00FF, the meta forms of 0x40 to 0x7f.
+  const char meta = static_cast<char>(0x40 | (static_cast<unsigned char>(character.back()) & 0x3f));
+  if (utf8Meta_ && code < 0 && character.size() == 2 && character[0] == '\xc3' && IsLetter(meta)) {
+    keys.push_back(AltLetter(meta));
+  } else if (code > 0) {
+    keys.push_back({static_cast<unsigned char>(code), 0, 0});
+  } else if (const std::string_view standIn = StandIn(character); standIn.size() == 1) {
+    keys.push_back({static_cast<unsigned char>(standIn[0]), 0, 0});
+  }
 }
 
 }  // namespace aph

@@ -47,9 +47,22 @@ constexpr int kLoneEscMs = 50;
 // Turns what a host terminal sends for key presses (UTF-8 text, xterm and
 // Linux console key sequences) into PC keys. A sequence counts only once it
 // is complete: the bytes of one still arriving are held, and a lone ESC is
-// the Esc key only when its holder stops waiting for more (Flush).
+// the Esc key only when its holder stops waiting for more (Flush). A
+// character that code page 437 lacks is its StandIn when that is one
+// character, since a key press is one key in the key buffer; others are
+// dropped.
 class KeyDecoder {
  public:
+  // `utf8Meta`: the terminal's locale is UTF-8, where xterm sends Alt as the
+  // 8-bit meta character in UTF-8 (Alt+x is ø, c3 b8). Such a form is
+  // Alt+letter only when code page 437 lacks the character: é is also the
+  // form of Alt+i, and a sysop who types é means the letter. Of the sysop's
+  // keys, Alt+X comes so (ø); Alt+N comes as î, a letter, and is pressed as
+  // Alt+Shift+N (Î) there. Without `utf8Meta` those forms are characters
+  // (ø gives its stand-in o). Alt as an ESC prefix, and the meta form of one
+  // byte that a terminal outside UTF-8 sends, are Alt either way.
+  explicit KeyDecoder(bool utf8Meta = false) : utf8Meta_(utf8Meta) {}
+
   void Feed(std::string_view bytes, std::deque<LocalKey>& keys);
   // What is held is all there is: a lone ESC is Esc, ESC and a letter Alt, and
   // an overlong sequence has ended.
@@ -62,7 +75,9 @@ class KeyDecoder {
   bool DecodeEscape(std::deque<LocalKey>& keys);
   bool DecodeUtf8(std::deque<LocalKey>& keys);
   void TakeNotUtf8(std::size_t length, std::deque<LocalKey>& keys);
+  void TakeCharacter(std::string_view character, std::deque<LocalKey>& keys) const;
 
+  bool utf8Meta_;
   std::string held_;
   OverlongRest overlong_;
 };

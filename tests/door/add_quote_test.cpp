@@ -109,9 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedQuote{"SeventyNineCharactersEndTheLine", std::string(79, 'x') + "y\rz\r",
                                  std::string(79, 'x') + "\r\ny\r\nz\r\n+\r\n", "* z"},
                       TypedQuote{"CodesTheEditorDrops",
-                                 "a\x01\xc8\xff\xfb"
+                                 "a\x01\xff"
                                  "b\r\x7f\r\x1b[2J\r",
-                                 "ab\r\n \r\n \r\n+\r\n", "*  "}),
+                                 "ab\r\n \r\n \r\n+\r\n", "*  "},
+                      TypedQuote{"CodePage437LettersAndSymbols", "caf\x82\r\xc8\xcd\xbc\r\xfb 2\r",
+                                 "caf\x82\r\n\xc8\xcd\xbc\r\n\xfb 2\r\n+\r\n", "* \xfb 2"}),
     CaseName());
 
 TEST_F(AddQuote, AppendsToQuotesAddAfterWhatIsThere) {

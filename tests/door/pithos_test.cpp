@@ -187,12 +187,11 @@ TEST_F(Pithos, CarrierLossWhileTypingLeavesNoRecord) {
 }
 
 TEST_F(Pithos, BytesTheEditorDropsLeaveTheMenuWaiting) {
+  // Controls and 255; the line is raw, so 128-254 are letters and symbols.
   std::string dropped;
   for (int c = 0; c < 256; ++c) {
-    if (c != 8 && c != 13 && (c < 32 || c > 127)) dropped += static_cast<char>(c);
+    if (c != 8 && c != 13 && (c < 32 || c == 255)) dropped += static_cast<char>(c);
   }
-  // Telnet negotiation: IAC WILL ECHO, IAC DO SUPPRESS-GO-AHEAD, IAC SB ... SE.
-  dropped += "\xff\xfb\x01\xff\xfd\x03\xff\xfa\x18\x01\xff\xf0";
   std::string flood;
   while (flood.size() < (1u << 20)) flood += dropped;
   Run({Probe(true), TitleAt("\r"), {"Enter choice: ", flood + "q"}});

@@ -93,13 +93,14 @@ TEST_F(PithosRun, QuotesThatIsADirectoryIsNotFound) {
   EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));
 }
 
-// Codes line input drops: controls, 128-255 and telnet negotiation.
+// Codes line input drops: controls and 255 (the line is raw, so 128-254
+// are code page 437's letters and symbols).
 std::string Dropped() {
   std::string bytes;
   for (int c = 0; c < 256; ++c) {
-    if (c != 8 && c != 13 && (c < 32 || c > 127)) bytes += static_cast<char>(c);
+    if (c != 8 && c != 13 && (c < 32 || c == 255)) bytes += static_cast<char>(c);
   }
-  return bytes + "\xff\xfb\x01\xff\xfd\x03\xff\xfa\x18\x01\xff\xf0";
+  return bytes;
 }
 
 // The line has XON/XOFF flow control, so the ^S in the flood stops the door's
@@ -167,6 +168,26 @@ TEST_F(PithosRun, CallersKeySequencesAreNotTypedIn) {
   caller_.Type("\rq");
   ASSERT_TRUE(End().ended);
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "abce\r\n[A\r\nthree\r\n+\r\n");
+}
+
+// SyncTERM and NetRunner send code page 437 as it is: its letters and
+// symbols are typed, echoed and stored as they came.
+TEST_F(PithosRun, CodePage437CallerTypesLettersIntoAQuote) {
+  Start();
+  ToMenu();
+  caller_.Type("A");
+  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  caller_.Type("caf\x82\r");
+  ASSERT_TRUE(caller_.Await("\x1b[13;4f\x1b[1;37;40m\x82", kPatience)) << caller_.Unawaited();
+  caller_.Type(
+      "\xc8\xcd\xbc \x9c"
+      "5\rthree\r");
+  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
+  caller_.Type("\rq");
+  ASSERT_TRUE(End().ended);
+  EXPECT_EQ(ReadFile("QUOTES.ADD"),
+            "caf\x82\r\n\xc8\xcd\xbc \x9c"
+            "5\r\nthree\r\n+\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dropfile/session_info.h"
+#include "framework/caller_line.h"
 #include "framework/framework_state.h"
 #include "framework/output.h"
 #include "terminal/local_keyboard.h"
@@ -112,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CallerBytes, LineEndings,
     ::testing::Values(
-        EndingCase{"ControlsAndHighCodesAreDropped", 0, "\xc8\x01z\r", "z", {"z", "\r\n"}},
+        EndingCase{"ControlsAndTheLastCodeAreDroppedLettersTyped",
+                   0,
+                   "\xc8\x01\xffz\r",
+                   "\xc8z",
+                   {"\xc8", "z", "\r\n"}},
         EndingCase{"DelIsBackspace",
                    0,
                    "ab\177\177\177c\r",
@@ -230,6 +235,79 @@ TEST_F(LineInputTest, SysopTypesIntoTheSameLine) {
   LineInput({.echoFore = 10});
   EXPECT_EQ(Framework().LastInput, "ok");
   EXPECT_EQ(serial_.Writes(), (Writes{"o", "k", "\r\n"}));
+}
+
+// The same letters and symbols of code page 437 are typed from the caller in
+// each character set and from the sysop's keyboard; controls and 255 are not.
+TEST_F(LineInputTest, OneRuleForEverySource) {
+  const struct {
+    const char* source;
+    Charset charset;
+    std::string caller;  // what the caller's terminal sends
+    std::string sysop;   // the sysop's keys, one code each
+  } cases[] = {
+      {"code page 437 caller", Charset::Cp437, "caf\x82\x01\xff \xdb\x9c\r", ""},
+      {"ASCII caller", Charset::Ascii, "caf\x82\x01\xff \xdb\x9c\r", ""},
+      {"UTF-8 caller", Charset::Utf8, "café☺\u00a0 █£\r", ""},
+      {"sysop", Charset::Utf8, "", "caf\x82\x01\xff \xdb\x9c\r"},
+  };
+  for (const auto& c : cases) {
+    TheCallerLine().SetForm({.charset = c.charset});
+    PromptAt(1);
+    serial_.QueueInput(c.caller);
+    TypeLocal(c.sysop);
+    LineInput({.echoFore = 10});
+    EXPECT_EQ(Framework().LastInput, "caf\x82 \xdb\x9c") << c.source;
+    EXPECT_EQ(TheLocalScreen().RowText(5).substr(0, 7), "caf\x82 \xdb\x9c") << c.source;
+  }
+  // The sysop's café reaches a UTF-8 caller whole, as the caller's reaches the sysop.
+  EXPECT_EQ(serial_.Writes(), (Writes{"c", "a", "f", "é", " ", "█", "£", "\r\n"}));
+}
+
+// A character code page 437 lacks is stored as its stand-in, typed as one
+// key: whole, or dropped when the line has no room for it.
+TEST_F(LineInputTest, StandInsAreTypedWholeWithinTheLength) {
+  TheCallerLine().SetForm({.charset = Charset::Utf8});
+  const struct {
+    const char* name;
+    int maxLength;
+    std::string typed;
+    std::string result;
+    Writes sent;
+  } cases[] = {
+      {"Issue",
+       0,
+       "“Don’t” – € 😀\r",
+       "\"Don't\" - EUR ",
+       {"\"", "D", "o", "n", "'", "t", "\"", " ", "-", " ", "E", "U", "R", " ", "\r\n"}},
+      {"NoRoomLeft", 3, "ab€c", "abc", {"a", "b", "c", "\r\n"}},
+      {"ExactRoom", 5, "ab€", "abEUR", {"a", "b", "E", "U", "R", "\r\n"}},
+      {"OneKeyPrompt", 1, "…x", "x", {"x", "\r\n"}},
+  };
+  for (const auto& c : cases) {
+    PromptAt(1);
+    serial_.QueueInput(c.typed);
+    LineInput({.maxLength = c.maxLength, .echoFore = 10});
+    EXPECT_EQ(Framework().LastInput, c.result) << c.name;
+    EXPECT_EQ(serial_.Writes(), c.sent) << c.name;
+    EXPECT_EQ(serial_.Unread(), 0u) << c.name;
+  }
+}
+
+// The wrap at column 80 falls inside a stand-in: its rest goes down with the
+// word it ends.
+TEST_F(LineInputTest, StandInCutByTheWrapGoesDownWithItsWord) {
+  TheCallerLine().SetForm({.charset = Charset::Utf8});
+  PromptAt(1);
+  const std::string typed = std::string(74, 'a') + " bbb";
+  serial_.QueueInput(typed + "€");
+  Framework().SuppressNewline = 1;
+  LineInput({.echoFore = 10});
+  EXPECT_EQ(Framework().LastInput, typed + "EUR");
+  EXPECT_EQ(TheLocalScreen().RowText(5).substr(74), std::string(6, ' '));
+  EXPECT_EQ(TheLocalScreen().RowText(6).substr(0, 7), "bbbEUR ");
+  EXPECT_EQ(Framework().CursorCol, 7);
+  EXPECT_EQ(serial_.Writes().back(), "UR");
 }
 
 TEST_F(LineInputTest, SysopEscEndsTheCallOnlyDuringChat) {

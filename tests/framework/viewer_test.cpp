@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dropfile/session_info.h"
+#include "framework/caller_line.h"
 #include "framework/framework_state.h"
 #include "terminal/local_screen.h"
 #include "tests/framework/door_session.h"
@@ -122,6 +123,39 @@ TEST_F(ViewerTest, AnsiScreenGoesAsOneBlock) {
   EXPECT_EQ(serial_.Writes(), (Writes{kHome, joined + '\0'}));
   EXPECT_EQ(Framework().CursorRow, 32);
   EXPECT_EQ(TheLocalScreen().RowText(5).substr(4, 2), "Hi");
+}
+
+// The sysop's screen shows a quote's ☺ ♫ ► as glyphs and acts on its colour
+// sequence; a lone ESC there swallows the byte after it, and would make a
+// modern terminal take the text after it for a sequence of its own. The
+// door's NUL and line end stay controls.
+TEST_F(ViewerTest, ControlCodesOfAQuoteReachTheCallerAsGlyphs) {
+  const std::string quote = "\x01 Hi\x0e \x10\x1b[1;33mgold\x1b[0m \x1b(x\a";
+  WriteFile("QUOTES", quote + "\r\n");
+  const struct {
+    Charset charset;
+    std::string line;
+  } cases[] = {
+      {Charset::Cp437, quote},
+      {Charset::Utf8, "☺ Hi♫ ►\x1b[1;33mgold\x1b[0m ←(x\a"},
+      {Charset::Ascii, "o Hid >\x1b[1;33mgold\x1b[0m <(x\a"},
+  };
+  for (const auto& c : cases) {
+    TheCallerLine().SetForm({.charset = c.charset});
+    serial_.ClearWrites();
+    ViewFile("QUOTES");
+    EXPECT_EQ(serial_.Writes(), (Writes{kHome, c.line + std::string("\0\r\n", 3)}))
+        << CharsetName(c.charset);
+  }
+  EXPECT_EQ(TheLocalScreen().RowText(1).substr(0, 14), "\x01 Hi\x0e \x10gold x ");
+  EXPECT_EQ(TheLocalScreen().Cell(1, 8).attribute, 14);
+}
+
+TEST_F(ViewerTest, AnAnsiScreenKeepsItsSequencesAndShowsItsGlyphs) {
+  WriteFile("SCREEN.ANS", "\x1b[s\x1b[2J\x03\x1b[1;1H\x0f\r\n");
+  TheCallerLine().SetForm({.charset = Charset::Utf8});
+  ViewFile("SCREEN.ANS");
+  EXPECT_EQ(serial_.Writes(), (Writes{kHome, std::string("\x1b[s\x1b[2J♥\x1b[1;1H☼\0", 20)}));
 }
 
 TEST_F(ViewerTest, SaveCursorAfterTheThirdLineIsPlainText) {

@@ -18,10 +18,7 @@ std::string AllBytes() {
 // The keys a UTF-8 terminal's `typed` bytes give, through `keys`.
 std::string Typed(Utf8Keys& keys, std::string_view typed) {
   std::string out;
-  for (char ch : typed) {
-    unsigned char key = 0;
-    if (keys.Take(static_cast<unsigned char>(ch), key)) out += static_cast<char>(key);
-  }
+  for (char ch : typed) out += keys.Take(static_cast<unsigned char>(ch));
   return out;
 }
 
@@ -128,11 +125,53 @@ TEST(Utf8Keys, BrokenAndUnknownCharactersAreDropped) {
       {"\xf0\x9f\x98"
        "a",
        "a"},                         // four bytes cut after three
-      {"€", ""},                     // three bytes, no glyph
       {"♪◘☺⌂", ""},                  // glyphs of controls are not keys
       {"\x1b[A\x7f", "\x1b[A\x7f"},  // the terminal's own keys, as sent
   };
   for (const auto& c : cases) ExpectKeys(c.typed, c.keys);
+}
+
+// The issue's own line, and letters of the languages callers write in.
+TEST(Utf8Keys, CharactersCodePage437LacksBecomeTheirStandIns) {
+  ExpectKeys("“Don’t” – € 😀", "\"Don't\" - EUR ");
+  ExpectKeys("Wait… — ok", "Wait... - ok");
+  ExpectKeys("Łódź, São Paulo, Þór",
+             "L\xa2"
+             "dz, Sao Paulo, Th\xa2r");
+  ExpectKeys("Œuvre© ®™ ¾", "OEuvre(C) (R)TM 3/4");
+  ExpectKeys("Ørsted øre Ðð", "Orsted ore Dd");
+  ExpectKeys("Šťastný Brașov İstanbul", "Stastny Brasov Istanbul");
+  ExpectKeys("a\u2009b\u202fc", "a b c");
+}
+
+// The sysop's screen shows a quote's ☺ ♪ ► and a lone ESC as glyphs and acts
+// on BEL, BS, TAB, LF, CR and ANSI sequences; the caller gets the same.
+TEST(Charset, FileTextReachesTheCallerAsTheSysopsScreenShowsIt) {
+  const std::string quote =
+      "\x01 Hi\x0e\x10\x0c\x1b"
+      "c\x1b[1;33mgold\x1b[0m\a\b\t\r\n\x1b[1\x82";
+  const struct {
+    Charset charset;
+    std::string sent;
+  } cases[] = {
+      {Charset::Cp437, quote},
+      {Charset::Utf8, "☺ Hi♫►♀←c\x1b[1;33mgold\x1b[0m\a\b\t\r\n←[1é"},
+      {Charset::Ascii, "o Hid>f<c\x1b[1;33mgold\x1b[0m\a\b\t\r\n<[1e"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileTextToCallerCharset(quote, c.charset), c.sent) << CharsetName(c.charset);
+  }
+  EXPECT_EQ(FileTextToCallerCharset(std::string(1, '\0'), Charset::Utf8), std::string(1, '\0'));
+  // Every code below 32 but the console's controls, one glyph or byte each.
+  for (int code = 1; code < 32; ++code) {
+    const auto byte = static_cast<unsigned char>(code);
+    if (IsConsoleControl(byte)) continue;
+    EXPECT_EQ(FileTextToCallerCharset(Byte(code), Charset::Utf8), Cp437Glyph(byte)) << code;
+    const std::string ascii = FileTextToCallerCharset(Byte(code), Charset::Ascii);
+    ASSERT_EQ(ascii.size(), 1u) << code;
+    EXPECT_GE(ascii[0], '!') << code;
+    EXPECT_LT(ascii[0], 127) << code;
+  }
 }
 
 TEST(Charset, Named) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace aph {
 namespace {
 
@@ -10,6 +12,36 @@ TEST(Cp437, EveryGlyphGoesBothWays) {
     const auto byte = static_cast<unsigned char>(code);
     EXPECT_EQ(Cp437CodeOf(Cp437ToUtf8(std::string(1, static_cast<char>(byte)))), code) << code;
   }
+}
+
+// Every character of the Basic Multilingual Plane: a stand-in is printable
+// ASCII, only for a character code page 437 has no glyph for, and holds no
+// blank unless it stands for one.
+TEST(Charset, StandInsArePrintableAsciiForCharactersWithoutAGlyph) {
+  std::size_t standIns = 0;
+  for (char32_t point = 0x80; point < 0x10000; ++point) {
+    if (point >= 0xd800 && point < 0xe000) continue;
+    std::string character;
+    if (point < 0x800) {
+      character = {static_cast<char>(0xc0 | (point >> 6)),
+                   static_cast<char>(0x80 | (point & 0x3f))};
+    } else {
+      character = {static_cast<char>(0xe0 | (point >> 12)),
+                   static_cast<char>(0x80 | ((point >> 6) & 0x3f)),
+                   static_cast<char>(0x80 | (point & 0x3f))};
+    }
+    const std::string_view standIn = StandIn(character);
+    if (standIn.empty()) continue;
+    ++standIns;
+    EXPECT_EQ(Cp437CodeOf(character), -1) << character;
+    for (char c : standIn) {
+      EXPECT_TRUE(c >= ' ' && c < 127) << character;
+      if (standIn.size() > 1) {
+        EXPECT_NE(c, ' ') << character;
+      }
+    }
+  }
+  EXPECT_GT(standIns, 150u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct KeyCase {
   std::vector<std::string> reads;  // one Feed each, as the terminal delivered them
   bool flush;                      // the holder stopped waiting afterwards
   std::vector<LocalKey> keys;
+  bool utf8Meta = false;  // the terminal's locale is UTF-8
 };
 
 template <typename Keys>
@@ -91,7 +92,7 @@ TEST(KeyDecoder, EveryTerminalsSpellingOfTheSysopsKeys) {
 
 TEST_P(Decoding, GivesThePcKeys) {
   const KeyCase& c = GetParam();
-  KeyDecoder decoder;
+  KeyDecoder decoder(c.utf8Meta);
   std::deque<LocalKey> keys;
   for (const std::string& bytes : c.reads) decoder.Feed(bytes, keys);
   if (c.flush) decoder.Flush(keys);
@@ -190,6 +191,23 @@ INSTANTIATE_TEST_SUITE_P(
          {Char('h'), Char('i')}},
         {"UnknownSs3Swallowed", {"\x1bOMz"}, false, {Char('z')}},
         {"BrokenCsiKeepsWhatBrokeIt", {"\x1b[1\x03"}, false, {Char(3)}},
+        // xterm's 8-bit meta in a UTF-8 locale: Alt+x is ø, Alt+Shift+n Î,
+        // Alt+c ã, Alt+Shift+w ×; é (Alt+i) and î (Alt+n) are the letters.
+        {"Utf8MetaIsAltWhereCodePage437LacksTheCharacter",
+         {"\xc3\xb8", "\xc3", "\x8e", "\xc3\xa3\xc3\x97", "\xc3\xa9\xc3\xae", "\xf8"},
+         true,
+         {Alt(scan::kAltX), Alt(scan::kAltN), Alt(46), Alt(17), Char(130), Char(140),
+          Alt(scan::kAltX)},
+         true},
+        {"Utf8MetaFormsOutsideAUtf8LocaleAreCharacters",
+         {"\xc3\xb8\xc3\x8e\xc3\xa9"},
+         false,
+         {Char('o'), Char('I'), Char(130)}},
+        {"StandInsOfOneCharacter",
+         {"“Don’t” – ok…"},
+         false,
+         {Char('"'), Char('D'), Char('o'), Char('n'), Char('\''), Char('t'), Char('"'), Char(' '),
+          Char('-'), Char(' '), Char('o'), Char('k')}},
     }),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -77,6 +77,8 @@ TEST(LineEditor, KeysMakeTheAnswerTheScreenShows) {
       {{"Caf\xc3\xa9\r"}, "Caf\x82"},
       {{"\xe2\x95\x94\xe2\x95\x90\r"}, "\xc9\xcd"},
       {{"a\xf0\x9f\x98\x80z\r"}, "az"},  // no glyph
+      {{"“Owl’s” – Nest\r"}, "\"Owl's\" - Nest"},
+      {{"\xc3\xb8re\r"}, "ore"},  // ø: no Alt keys here, whatever the locale
       {{"Qu\xc3\xa9\x7fill\r"}, "Quill"},
       {{"Caf\x82\r"}, "Caf\x82", false},
       {{"\xc9\xcd\x7f\r"}, "\xc9", false},
