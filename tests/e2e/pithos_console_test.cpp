@@ -164,6 +164,45 @@ TEST_F(SysopScreen, ShortTerminalKeepsTheStatusRowsAndAResizeRepaintsWhole) {
   EXPECT_TRUE(End().ended);
 }
 
+struct TypedAtTheConsole {
+  std::string locale;
+  std::string stored;  // the quote's first line
+};
+
+void PrintTo(const TypedAtTheConsole& c, std::ostream* out) { *out << c.locale; }
+
+class SysopTypesUtf8 : public SysopScreen,
+                       public ::testing::WithParamInterface<TypedAtTheConsole> {};
+
+// The sysop types "café" and then xterm's 8-bit meta form of Alt+x (ø) into
+// the caller's quote: in a UTF-8 locale ø is Alt+X, a key the door takes;
+// elsewhere it is a character, stored as its stand-in o.
+TEST_P(SysopTypesUtf8, TheLettersGoInAndTheMetaFormFollowsTheLocale) {
+  DoorStart start = OnTheTerminal();
+  start.env = {{"LC_ALL", GetParam().locale}};
+  Start(start);
+  ToMenu();
+  caller_.Type("A");
+  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  sysop_.Type("caf\xc3\xa9\xc3\xb8\r");
+  ASSERT_TRUE(caller_.Await("\x1b[13;4f\x1b[1;37;40m\x82", kPatience)) << caller_.Unawaited();
+  // The caller's key in the same pass as the sysop's Enter would be lost.
+  ASSERT_TRUE(caller_.Await("\x1b[14;1f", kPatience));
+  caller_.Type("\r\r");
+  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
+  caller_.Type("\rq");
+  ASSERT_TRUE(End().ended);
+  EXPECT_EQ(ReadFile("QUOTES.ADD"), GetParam().stored + "\r\n \r\n \r\n+\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pithos, SysopTypesUtf8,
+                         ::testing::Values(TypedAtTheConsole{"C.UTF-8", "caf\x82"},
+                                           TypedAtTheConsole{"C", "caf\x82o"}),
+                         [](const ::testing::TestParamInfo<TypedAtTheConsole>& tested) {
+                           return tested.param.locale == "C" ? std::string("C")
+                                                             : std::string("Utf8");
+                         });
+
 // With neither a caller's line nor a console there is nothing to poll, and
 // the wait must still wake for the signal.
 TEST_F(SysopScreen, EndingSignalActsWithinASecondInALocalSessionWithoutAConsole) {
