@@ -82,7 +82,7 @@ void TextReader::SkipRestOfLine() {
 
 std::string TextReader::ReadLine() {
   std::string line;
-  if (!NextLine(line)) throw Failure{62};
+  if (!NextLine(line)) throw Failure{62, 0, file_.HostName()};
   return line;
 }
 

@@ -28,7 +28,8 @@ class TextReader {
   explicit TextReader(std::string_view dosName);
   explicit TextReader(DosFile file);
 
-  // The next line without its ending; failure 62 when none is left.
+  // The next line without its ending; failure 62, naming the file, when none
+  // is left.
   std::string ReadLine();
   // Reads the next line into `line`; false when none is left.
   bool NextLine(std::string& line);

@@ -43,7 +43,7 @@ void DoorTrap(const Failure& failure) {
     // LINTEL.ERR still gets the failure.
     CloseDoorLog();
   }
-  ErrorReport(failure.number, static_cast<int>(Section()));
+  ErrorReport(failure.number, static_cast<int>(Section()), failure.detail);
 }
 
 }  // namespace aph

@@ -7,6 +7,7 @@
 #include "common/print_forms.h"
 #include "common/text_trim.h"
 #include "dropfile/text_to_number.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "terminal/text_case.h"
 
@@ -194,7 +195,7 @@ void WriteRecord(SessionInfo& session, std::span<const RecordField> table, std::
 }
 
 std::string OffsetDetail(const std::string& path, int offset, const std::string& value) {
-  const std::string field = path + " offset " + std::to_string(offset);
+  const std::string field = HostPath(path) + " offset " + std::to_string(offset);
   return value.empty() ? field : field + ": \"" + value + "\"";
 }
 

@@ -52,7 +52,7 @@ void ShowLine(std::string_view text) {
   TheLocalScreen().NewLine();
 }
 
-[[noreturn]] void ConfigurationError() {
+[[noreturn]] void ConfigurationError(const std::string& path) {
   throw DropFileRefused{{
                             "",
                             "Configuration error!  You must specify the path to one of the "
@@ -61,10 +61,16 @@ void ShowLine(std::string_view text) {
                             "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT.",
                         },
                         2,
-                        false};
+                        false,
+                        -1,
+                        "Configuration error! \"" + path + "\" names none of USER.SYS, " +
+                            "PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, " +
+                            "SFDOORS.DAT or CHAIN.TXT"};
 }
 
-[[noreturn]] void ShowRefusal(const DropFileRefused& refused) {
+}  // namespace
+
+void ShowDropFileRefusal(const DropFileRefused& refused) {
   TheLocalScreen().Beep();
   if (refused.colour >= 0) TheLocalScreen().SetColour(refused.colour, 0);
   for (const std::string& line : refused.lines) ShowLine(line);
@@ -79,12 +85,10 @@ void ShowLine(std::string_view text) {
   throw ProgramEnd{};
 }
 
-}  // namespace
-
 void ReadDropFileUnshown() {
   SessionInfo& session = Session();
   const DropFileFormat* format = FormatForPath(session.DropFilePath);
-  if (!format) ConfigurationError();
+  if (!format) ConfigurationError(session.DropFilePath);
   format->read();
   // Every reader's local marker ends up in ConnectSpeed; it alone decides.
   session.LocalMode = session.ConnectSpeed == "LOCAL" ? 1 : 0;
@@ -94,7 +98,7 @@ void ReadDropFile() {
   try {
     ReadDropFileUnshown();
   } catch (const DropFileRefused& refused) {
-    ShowRefusal(refused);
+    ShowDropFileRefusal(refused);
   }
 }
 

@@ -15,8 +15,13 @@ namespace aph {
 void ReadDropFile();
 
 // ReadDropFile without the refusal shown: it is thrown as DropFileRefused,
-// for a check that reads the file and tells what a session would do.
+// for a check that reads the file and tells what a session would do, and
+// for a start-up that logs it first.
 void ReadDropFileUnshown();
+
+// Shows the refusal on the local screen, as ReadDropFile does, waits, and
+// ends the program.
+[[noreturn]] void ShowDropFileRefusal(const DropFileRefused& refused);
 
 // Which format claims `path` and why, as a sentence; empty when none does.
 std::string DropFileChoice(std::string_view path);

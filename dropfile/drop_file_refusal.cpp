@@ -2,8 +2,9 @@
 
 namespace aph {
 
-void DropFileTooShort(const std::string& message, double seconds, int colour) {
-  throw DropFileRefused{{message}, seconds, true, colour};
+void DropFileTooShort(const std::string& message, const std::string& file, double seconds,
+                      int colour) {
+  throw DropFileRefused{{message}, seconds, true, colour, message + ": " + file + " is too short"};
 }
 
 }  // namespace aph

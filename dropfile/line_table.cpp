@@ -17,7 +17,7 @@ namespace {
 
 // Names the line whose value did not fit, so the sysop can mend the file.
 std::string LineDetail(const std::string& path, int line, const std::string& value) {
-  return path + " line " + std::to_string(line) + ": \"" + value + "\"";
+  return HostPath(path) + " line " + std::to_string(line) + ": \"" + value + "\"";
 }
 
 std::vector<FieldSource>* noted = nullptr;
@@ -128,7 +128,8 @@ TextReader OpenTextDropFile(const SessionInfo& session, const DropFileFormat& fo
   DosFile file(session.DropFilePath, OpenMode::Input);
   if (file.Length() < format.shortest) {
     file.Close();
-    DropFileTooShort("Error reading " + session.DropFilePath, format.wait, format.colour);
+    DropFileTooShort("Error reading " + session.DropFilePath, file.HostName(), format.wait,
+                     format.colour);
   }
   return TextReader(std::move(file));
 }

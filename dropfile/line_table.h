@@ -11,6 +11,7 @@
 #include "dropfile/session_fields.h"
 #include "dropfile/session_info.h"
 #include "platform/clock.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 
 namespace aph {
@@ -62,14 +63,14 @@ void NoteFieldSource(const SessionInfo& session, SessionField field, const std::
                      bool offset, int position);
 
 // Runs `step`. A failure it throws is reported at the error-trap `location`
-// and names `file` when it names nothing else.
+// and names `file` (by its host path) when it names nothing else.
 template <typename Step>
 void AtLocation(int location, const std::string& file, Step&& step) {
   try {
     step();
   } catch (Failure& failure) {
     failure.line = location;
-    if (failure.detail.empty()) failure.detail = file;
+    if (failure.detail.empty()) failure.detail = HostPath(file);
     throw;
   }
 }

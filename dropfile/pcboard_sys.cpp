@@ -16,6 +16,7 @@
 #include "dropfile/text_to_number.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 
@@ -201,7 +202,7 @@ void ReadPcbSysRecord(SessionInfo& session, const std::string& path, unsigned re
   DosFile file(path, OpenMode::Input);
   if (file.Length() < static_cast<std::int64_t>(kPcbSysSize)) {
     file.Close();
-    DropFileTooShort(tooShort, wait);
+    DropFileTooShort(tooShort, file.HostName(), wait);
   }
   std::string record = file.ReadAt(0, kPcbSysSize);
   file.Close();
@@ -223,7 +224,7 @@ bool ReadDataFile(SessionInfo& session, const std::string& path) {
   for (int line = 1; line <= kDataFileLines; ++line) {
     std::string text;
     if (!reader.NextLine(text)) {
-      throw Failure{62, 0, path + " ends before line " + std::to_string(line)};
+      throw Failure{62, 0, HostPath(path) + " ends before line " + std::to_string(line)};
     }
     if (line == kUsersFileLine) session.UsersFilePath = text;
     if (line == kCallerLogLine) session.CallerLogPath = text;
@@ -274,7 +275,7 @@ void ReadUsersSysRecord(SessionInfo& session) {
   file.Close();
   if (record.size() < kUsersSysSize) {
     throw Failure{62, 0,
-                  path + " holds " + std::to_string(record.size()) + " bytes of its " +
+                  file.HostName() + " holds " + std::to_string(record.size()) + " bytes of its " +
                       std::to_string(kUsersSysSize) + "-byte record"};
   }
   ReadRecord(session, kUsersSysRecord, record, kUsersSysReader, path);

@@ -106,6 +106,7 @@ std::vector<std::string> PossibleCallerLines() {
   for (int port = 1; port <= 4; ++port) lines.push_back(ComDevicePath(port));
   const std::string line = NamedLine(EnvironmentValue("APHORIUM_CALLER"));
   if (!line.empty()) lines.push_back(line);
+  if (!Session().CallerDevice.empty()) lines.push_back(Session().CallerDevice);
   return lines;
 }
 

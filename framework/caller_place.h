@@ -14,8 +14,9 @@ namespace aph {
 // form the caller's line takes.
 CallerLineForm PlaceCaller();
 
-// Every line the caller may be on before the drop file says which: each COM
-// port's device, and the line the sysop's setting names.
+// Every line the caller may be on, however far start-up has come: each COM
+// port's device, the line the sysop's setting names, and the one the drop
+// file named.
 std::vector<std::string> PossibleCallerLines();
 
 // The devices the sysop's console must not be: every line the caller may be

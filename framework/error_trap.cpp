@@ -8,10 +8,13 @@
 #include "common/time_forms.h"
 #include "dropfile/session_info.h"
 #include "framework/big_text.h"
+#include "framework/caller_place.h"
 #include "framework/framework_state.h"
 #include "framework/pauses.h"
 #include "framework/session_end.h"
 #include "platform/clock.h"
+#include "platform/host_log.h"
+#include "platform/sysop_terminal.h"
 #include "terminal/local_screen.h"
 
 namespace aph {
@@ -57,6 +60,27 @@ Failure Caught(const Failure& failure, int location) {
   return caught;
 }
 
+std::string LintelLine(std::string_view what, std::string_view detail) {
+  const ClockReading now = TheClock().Now();
+  return "Lintel: " + std::string(what) + " ON " + DateText(now) + " AT " + TimeText(now) +
+         (detail.empty() ? "" : " - " + std::string(detail));
+}
+
+void AppendLine(const std::string& line) {
+  TextWriter log("LINTEL.ERR", OpenMode::Append);
+  log.WriteLine(line);
+  log.Close();
+}
+
+// With no console, a host that runs the door unwatched (as every host guide
+// sets it up) keeps standard error in its log; nothing else would say why
+// the door ended. It goes first: LINTEL.ERR may be what fails next.
+void LogEvent(std::string_view what, std::string_view detail) {
+  const std::string line = LintelLine(what, detail);
+  if (SysopTerminalHandle() < 0) WriteHostLog(line, PossibleCallerLines());
+  AppendLine(line);
+}
+
 }  // namespace
 
 bool HandlingFailure() { return Framework().PendingFailure.has_value(); }
@@ -68,10 +92,10 @@ std::string_view ErrorMessage(int errNum) {
   return "Undefined error";
 }
 
-void ErrorReport(int errNum, int errLine) {
+void ErrorReport(int errNum, int errLine, std::string_view detail) {
   FrameworkState& state = Framework();
   SessionInfo& session = Session();
-  if (!state.PendingFailure) state.PendingFailure = Failure{errNum, errLine};
+  if (!state.PendingFailure) state.PendingFailure = Failure{errNum, errLine, std::string(detail)};
   if (TurnsSessionLocal(errLine)) {
     session.LocalMode = 1;
     session.LocalDisplayOn = -1;
@@ -85,30 +109,28 @@ void ErrorReport(int errNum, int errLine) {
   screen.Print("  Aborting.......");
   screen.NewLine();
   // What failed, so that the sysop can mend it without reading code.
-  const std::string detail = state.PendingFailure->detail;
-  if (!detail.empty()) {
-    screen.Print(detail);
+  const std::string failed = state.PendingFailure->detail;
+  if (!failed.empty()) {
+    screen.Print(failed);
     screen.NewLine();
   }
   PauseOrKey(2);
   screen.Beep();
 
-  LogToLintel(Failure{errNum, errLine, detail}, " in Line");
+  LogToLintel(Failure{errNum, errLine, failed}, " in Line");
   EndProgram();
 }
 
 void LogToLintel(const Failure& failure, std::string_view lineWords) {
-  AppendToLintel("ERROR # " + PrintedNumber(failure.number) + std::string(lineWords) +
-                     PrintedNumber(failure.line),
-                 failure.detail);
+  LogEvent("ERROR # " + PrintedNumber(failure.number) + std::string(lineWords) +
+               PrintedNumber(failure.line),
+           failure.detail);
 }
 
+void LogRefusal(std::string_view reason) { LogEvent("REFUSED", reason); }
+
 void AppendToLintel(std::string_view what, std::string_view detail) {
-  const ClockReading now = TheClock().Now();
-  TextWriter log("LINTEL.ERR", OpenMode::Append);
-  log.WriteLine("Lintel: " + std::string(what) + " ON " + DateText(now) + " AT " + TimeText(now) +
-                (detail.empty() ? "" : " - " + std::string(detail)));
-  log.Close();
+  AppendLine(LintelLine(what, detail));
 }
 
 void BannerTrap(const Failure& failure, int location) {

@@ -15,13 +15,20 @@ bool HandlingFailure();
 
 // Tells the sysop, appends the report line to LINTEL.ERR, releases the line
 // and ends the program. The caller is told nothing; the drop file stays as
-// the BBS wrote it.
-[[noreturn]] void ErrorReport(int errNum, int errLine);
+// the BBS wrote it. `detail` names what failed; a failure a trap caught
+// brings its own.
+[[noreturn]] void ErrorReport(int errNum, int errLine, std::string_view detail = {});
 
-// Appends a line to LINTEL.ERR for `failure`: "Lintel: ERROR # ", its number,
-// `lineWords` (" in Line" in the report, " AT LINE " at a session's end), its
-// location, the date and time, and what failed when it is known.
+// Logs `failure`: "Lintel: ERROR # ", its number, `lineWords` (" in Line" in
+// the report, " AT LINE " at a session's end), its location, the date and
+// time, and what failed when it is known. See LogRefusal for where.
 void LogToLintel(const Failure& failure, std::string_view lineWords);
+
+// Logs a refusal to run, which no failure number stands for: "Lintel:
+// REFUSED", the date and time, and `reason`. The one line of a failure or a
+// refusal goes to LINTEL.ERR and, when no console shows the sysop the screen,
+// to the host's log as well.
+void LogRefusal(std::string_view reason);
 
 // Appends "Lintel: " + `what` + " ON " date " AT " time to LINTEL.ERR, and
 // " - " + `detail` when there is one.

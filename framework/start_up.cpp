@@ -55,7 +55,10 @@ void SubstituteFirst(std::string& path, std::string_view token, const char* vari
   if (at != std::string::npos) path.replace(at, token.size(), EnvironmentValue(variable));
 }
 
+// A refusal is logged before it is shown: the host may end the door during
+// the pause.
 [[noreturn]] void NoConfiguration() {
+  LogRefusal("No Configuration file has been specified!");
   LocalScreen& screen = TheLocalScreen();
   screen.Clear();
   screen.Beep();
@@ -64,6 +67,15 @@ void SubstituteFirst(std::string& path, std::string_view token, const char* vari
   screen.Print("No Configuration file has been specified!");
   PauseOrKey(5);
   EndProgram();
+}
+
+void ReadDropFileLogged() {
+  try {
+    ReadDropFileUnshown();
+  } catch (const DropFileRefused& refused) {
+    LogRefusal(refused.reason);
+    ShowDropFileRefusal(refused);
+  }
 }
 
 // What the drop-file reader had to do without (a BBS file that is not
@@ -103,14 +115,9 @@ std::string ConfigurationPath(std::string_view commandTail) {
 std::array<std::string, 4> ReadConfiguration(const std::string& path) {
   SessionInfo& session = Session();
   std::array<std::string, 4> lines;
-  try {
-    TextReader configuration(path);
-    for (std::string& line : lines) line = configuration.ReadLine();
-    configuration.Close();
-  } catch (Failure& failure) {
-    if (failure.detail.empty()) failure.detail = path;
-    throw;
-  }
+  TextReader configuration(path);
+  for (std::string& line : lines) line = configuration.ReadLine();
+  configuration.Close();
 
   std::string dropFilePath = UpperCase(Trim(lines[0]));
   SubstituteFirst(dropFilePath, "%PCBDRIVE%", "PCBDRIVE");
@@ -144,7 +151,7 @@ void StartSession(std::string_view commandTail) {
 
   WithBannerTrap(kConfigurationLocation, [&] { ReadConfiguration(path); });
   Session().CallerLogTitle = state.DoorTitle;
-  WithReportTrap(0, ReadDropFile);
+  WithReportTrap(0, ReadDropFileLogged);
   WithBannerTrap(kStartSessionLocation, [] {
     LogDropFileNotes();
     PlaceCaller();

@@ -24,8 +24,7 @@ std::string ConfigurationPath(std::string_view commandTail);
 
 // Reads the configuration file into Session(): the drop-file path (with
 // %PCBDRIVE% and %PCBDIR% put in), the BBS name and the sysop's names. The
-// four lines as the file has them; a failure names the file when it names
-// nothing else.
+// four lines as the file has them.
 std::array<std::string, 4> ReadConfiguration(const std::string& path);
 
 // Asks the caller's terminal for its cursor position; an answer within two

@@ -35,24 +35,22 @@ int OpenFlags(OpenMode mode) {
 // Only a regular file (or a link to one) is a file here. A FIFO would hold
 // the program in its open and reads, a device never ends: like a directory,
 // each is a "Path/File access error".
-[[noreturn]] void ThrowNotAFile(std::string_view dosName) {
-  throw Failure{75, 0, std::string(dosName)};
-}
+[[noreturn]] void ThrowNotAFile(const std::string& hostName) { throw Failure{75, 0, hostName}; }
 
 // DOS tells a missing directory ("Path not found") from a missing file.
-// The failure names the file as the program asked for it.
-[[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName,
-                                   std::string_view dosName) {
+// The failure names the file as the host path that was tried: the DOS form,
+// upper-cased, may name nothing on the host.
+[[noreturn]] void ThrowOpenFailure(int error, const std::string& hostName) {
   struct stat st;
   if (error == ENOENT) {
     const auto slash = hostName.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : hostName.substr(0, slash + 1);
-    if (stat(parent.c_str(), &st) != 0) throw Failure{76, 0, std::string(dosName)};
+    if (stat(parent.c_str(), &st) != 0) throw Failure{76, 0, hostName};
   } else if (stat(hostName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // A FIFO without a reader refuses a non-blocking open for writing.
-    ThrowNotAFile(dosName);
+    ThrowNotAFile(hostName);
   }
-  ThrowHostFailure(error, dosName);
+  ThrowHostFailure(error, hostName);
 }
 
 // Past the file size limit a write then fails as on a full disk instead of
@@ -61,20 +59,20 @@ void IgnoreFileSizeSignal() {
   [[maybe_unused]] static const auto previous = std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+void WriteAll(int fd, std::string_view bytes, const std::string& hostName) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowHostFailure(errno);
+      ThrowHostFailure(errno, hostName);
     }
-    if (n == 0) throw Failure{61};
+    if (n == 0) throw Failure{61, 0, hostName};
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
 
-void SyncHandle(int fd) {
-  if (fsync(fd) != 0) ThrowHostFailure(errno);
+void SyncHandle(int fd, const std::string& hostName) {
+  if (fsync(fd) != 0) ThrowHostFailure(errno, hostName);
 }
 
 // Closes a descriptor of the door's own on every way out.
@@ -118,7 +116,7 @@ std::string LinkEnd(std::string hostPath) {
     target.resize(static_cast<size_t>(n));
     hostPath = target.starts_with('/') ? target : DirectoryOf(hostPath) + target;
   }
-  ThrowHostFailure(ELOOP);
+  ThrowHostFailure(ELOOP, hostPath);
 }
 
 std::string DraftName(const std::string& hostPath) {
@@ -126,7 +124,7 @@ std::string DraftName(const std::string& hostPath) {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[kDraftLetters];
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    ThrowHostFailure(errno);
+    ThrowHostFailure(errno, hostPath);
   }
   std::string name = hostPath + std::string(kDraftMark);
   for (const unsigned char byte : random) name += kLetters[byte % kLetters.size()];
@@ -163,22 +161,23 @@ int MakeDraft(const std::string& target, std::string& draft) {
 }
 
 void SyncDirectory(const std::string& directory) {
-  OwnHandle dir(
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0) ThrowHostFailure(errno);
+  const std::string named = directory.empty() ? "." : directory;
+  OwnHandle dir(::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) ThrowHostFailure(errno, named);
   // Some file systems cannot sync a directory at all; their renames are as
   // lasting as they make them.
-  if (fsync(dir.Get()) != 0 && errno != EINVAL) ThrowHostFailure(errno);
+  if (fsync(dir.Get()) != 0 && errno != EINVAL) ThrowHostFailure(errno, named);
 }
 
 // Puts `bytes` in the draft, on disk, and renames it over `target`: 0, or the
-// rename's errno. The draft goes on every other way out.
+// rename's errno. The draft goes on every other way out. A failure names the
+// file the draft is for.
 int RenameDraft(OwnHandle& draft, const std::string& draftName, const std::string& target,
                 std::string_view bytes) {
   int error = 0;
   try {
-    WriteAll(draft.Get(), bytes);
-    SyncHandle(draft.Get());
+    WriteAll(draft.Get(), bytes, target);
+    SyncHandle(draft.Get(), target);
     draft.Close();
     if (std::rename(draftName.c_str(), target.c_str()) != 0) error = errno;
   } catch (const Failure&) {
@@ -191,18 +190,19 @@ int RenameDraft(OwnHandle& draft, const std::string& draftName, const std::strin
 
 // Writes `bytes` into the regular file at `hostPath` from its start, cut to
 // their length when `cut`, and puts it on disk.
-void WriteRegularInPlace(const std::string& hostPath, std::string_view dosName,
-                         std::string_view bytes, bool cut) {
+void WriteRegularInPlace(const std::string& hostPath, std::string_view bytes, bool cut) {
   IgnoreFileSizeSignal();
   OwnHandle file(
       ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (file.Get() < 0) ThrowOpenFailure(errno, hostPath, dosName);
+  if (file.Get() < 0) ThrowOpenFailure(errno, hostPath);
   struct stat st;
-  if (fstat(file.Get(), &st) != 0) ThrowHostFailure(errno, dosName);
-  if (!S_ISREG(st.st_mode)) ThrowNotAFile(dosName);
-  WriteAll(file.Get(), bytes);
-  if (cut && ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) ThrowHostFailure(errno);
-  SyncHandle(file.Get());
+  if (fstat(file.Get(), &st) != 0) ThrowHostFailure(errno, hostPath);
+  if (!S_ISREG(st.st_mode)) ThrowNotAFile(hostPath);
+  WriteAll(file.Get(), bytes, hostPath);
+  if (cut && ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    ThrowHostFailure(errno, hostPath);
+  }
+  SyncHandle(file.Get(), hostPath);
 }
 
 }  // namespace
@@ -214,17 +214,17 @@ DosFile::DosFile(std::string_view dosName, OpenMode mode)
   // The open never waits (a FIFO's would, for its other end); what it opened
   // is known to be a regular file before a byte moves.
   fd_ = ::open(hostName_.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd_ < 0) ThrowOpenFailure(errno, hostName_, dosName);
+  if (fd_ < 0) ThrowOpenFailure(errno, hostName_);
   struct stat st;
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     Close();
-    ThrowNotAFile(dosName);
+    ThrowNotAFile(hostName_);
   }
   const int flags = fcntl(fd_, F_GETFL);
   if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
     Close();
-    ThrowHostFailure(error, dosName);
+    ThrowHostFailure(error, hostName_);
   }
 }
 
@@ -248,11 +248,11 @@ size_t DosFile::Read(char* buffer, size_t size) {
   for (;;) {
     ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) ThrowHostFailure(errno);
+    if (errno != EINTR) ThrowHostFailure(errno, hostName_);
   }
 }
 
-void DosFile::Write(std::string_view bytes) { WriteAll(fd_, bytes); }
+void DosFile::Write(std::string_view bytes) { WriteAll(fd_, bytes, hostName_); }
 
 std::string DosFile::ReadAt(std::int64_t offset, size_t size) {
   std::string bytes(size, '\0');
@@ -262,7 +262,7 @@ std::string DosFile::ReadAt(std::int64_t offset, size_t size) {
         ::pread(fd_, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowHostFailure(errno);
+      ThrowHostFailure(errno, hostName_);
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -276,9 +276,9 @@ void DosFile::WriteAt(std::int64_t offset, std::string_view bytes) {
     const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowHostFailure(errno);
+      ThrowHostFailure(errno, hostName_);
     }
-    if (n == 0) throw Failure{61};
+    if (n == 0) throw Failure{61, 0, hostName_};
     bytes.remove_prefix(static_cast<size_t>(n));
     offset += n;
   }
@@ -286,23 +286,23 @@ void DosFile::WriteAt(std::int64_t offset, std::string_view bytes) {
 
 std::int64_t DosFile::Length() const {
   struct stat st;
-  if (fstat(fd_, &st) != 0) ThrowHostFailure(errno);
+  if (fstat(fd_, &st) != 0) ThrowHostFailure(errno, hostName_);
   return st.st_size;
 }
 
 void DosFile::Seek(std::int64_t offset) {
-  if (lseek(fd_, offset, SEEK_SET) < 0) ThrowHostFailure(errno);
+  if (lseek(fd_, offset, SEEK_SET) < 0) ThrowHostFailure(errno, hostName_);
 }
 
 void DosFile::Truncate(std::int64_t length) {
-  if (ftruncate(fd_, length) != 0) ThrowHostFailure(errno);
+  if (ftruncate(fd_, length) != 0) ThrowHostFailure(errno, hostName_);
 }
 
-void DosFile::Sync() { SyncHandle(fd_); }
+void DosFile::Sync() { SyncHandle(fd_, hostName_); }
 
 void DosFile::LockExclusive() {
   while (flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) ThrowHostFailure(errno);
+    if (errno != EINTR) ThrowHostFailure(errno, hostName_);
   }
 }
 
@@ -330,13 +330,14 @@ DosFile OpenLocked(std::string_view dosName, OpenMode mode) {
 }
 
 void DeleteFile(std::string_view dosName) {
-  if (::unlink(HostPath(dosName).c_str()) != 0) ThrowHostFailure(errno);
+  const std::string host = HostPath(dosName);
+  if (::unlink(host.c_str()) != 0) ThrowHostFailure(errno, host);
 }
 
 void RenameFile(std::string_view fromDosName, std::string_view toDosName) {
   const std::string from = HostPath(fromDosName);
   const std::string to = HostPath(toDosName, true);
-  if (std::rename(from.c_str(), to.c_str()) != 0) ThrowHostFailure(errno);
+  if (std::rename(from.c_str(), to.c_str()) != 0) ThrowHostFailure(errno, from + " to " + to);
 }
 
 bool CanOpenForReading(std::string_view dosName) {
@@ -370,9 +371,9 @@ Replaced ReplaceFile(std::string_view dosName, std::string_view bytes, ReplaceWa
   // A directory closed to the door, or one whose sticky bit keeps it from
   // replacing another user's file.
   if (way != ReplaceWay::RenameOrInPlace || (error != EACCES && error != EPERM)) {
-    ThrowOpenFailure(error, draftName, dosName);
+    ThrowOpenFailure(error, target);
   }
-  WriteRegularInPlace(target, dosName, bytes, true);
+  WriteRegularInPlace(target, bytes, true);
   return Replaced::InPlace;
 }
 
@@ -393,7 +394,7 @@ void RemoveLeftDrafts(std::string_view dosName) {
 }
 
 void WriteOverStart(std::string_view dosName, std::string_view bytes) {
-  WriteRegularInPlace(HostPath(dosName, true), dosName, bytes, false);
+  WriteRegularInPlace(HostPath(dosName, true), bytes, false);
 }
 
 void SyncDirectoryOf(std::string_view dosName) { SyncDirectory(DirectoryOf(HostPath(dosName))); }

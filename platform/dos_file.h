@@ -16,7 +16,7 @@ enum class OpenMode {
 
 // One open file of a DOS name: a regular file, or a link to one. A directory,
 // FIFO or device of that name is failure 75, and the open never waits. Every
-// host error is thrown as a Failure.
+// host error is thrown as a Failure that names the file by its host path.
 class DosFile {
  public:
   DosFile() = default;
@@ -28,6 +28,8 @@ class DosFile {
   ~DosFile();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The host path the DOS name was found at.
+  const std::string& HostName() const { return hostName_; }
 
   // Reads up to `size` bytes; 0 only at the end of the file.
   size_t Read(char* buffer, size_t size);

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/caller_handle.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/exit_restores.h"
 #include "platform/host_io.h"
 #include "platform/input_wait.h"
 #include "platform/screen_writer.h"
-#include "platform/serial_kit.h"
 #include "terminal/key_decoder.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
@@ -141,26 +141,6 @@ bool SameDevice(const struct stat& a, const struct stat& b) {
   return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
-// A descriptor the host gave ("fd:N") may be standard output's own terminal
-// or socket.
-bool IsCallerLine(const std::string& callerLine) {
-  if (callerLine == "stdio") return true;
-  if (callerLine.empty()) return false;
-  struct stat line {};
-  struct stat out {};
-  if (fstat(STDOUT_FILENO, &out) != 0) return false;
-  if (callerLine.starts_with("fd:")) {
-    const int fd = GivenDescriptor(callerLine);
-    return fstat(fd, &line) == 0 &&
-           (SameDevice(line, out) || (line.st_dev == out.st_dev && line.st_ino == out.st_ino));
-  }
-  return stat(callerLine.c_str(), &line) == 0 && SameDevice(line, out);
-}
-
-bool AnyIsCallerLine(const std::vector<std::string>& callerLines) {
-  return std::any_of(callerLines.begin(), callerLines.end(), IsCallerLine);
-}
-
 int OpenDevice(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 
 // The console's own handle (never standard output's, whose modes the door
@@ -172,7 +152,7 @@ int OpenConsoleTerminal(const std::vector<std::string>& callerLines) {
     if (named == "none") return -1;
     fd = OpenDevice(named.c_str());
   } else {
-    if (!isatty(STDOUT_FILENO) || AnyIsCallerLine(callerLines)) return -1;
+    if (!isatty(STDOUT_FILENO) || IsCallerLine(STDOUT_FILENO, callerLines)) return -1;
     const char* path = ttyname(STDOUT_FILENO);
     fd = OpenDevice(path ? path : "/dev/tty");
     struct stat mine {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,21 @@ TEST_F(TextFileTest, ReadLinePastEndIsFailure62) {
     FAIL();
   } catch (const Failure& f) {
     EXPECT_EQ(f.number, 62);
+  }
+}
+
+// The DOS name comes upper-cased from a configuration; the failure names the
+// file the host has.
+TEST_F(TextFileTest, ReadLinePastEndNamesTheFileByItsHostPath) {
+  std::filesystem::create_directory("node3");
+  WriteFile("node3/door.sys", "");
+  TextReader reader("NODE3\\DOOR.SYS");
+  try {
+    reader.ReadLine();
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number, 62);
+    EXPECT_EQ(f.detail, "node3/door.sys");
   }
 }
 

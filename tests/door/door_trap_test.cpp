@@ -53,6 +53,8 @@ TEST_P(DoorTrap, LogsTheFailureAndReportsItsSection) {
                   .starts_with("Lintel: ERROR # " + PrintedNumber(c.errNum) + " in Line" +
                                PrintedNumber(c.location) + " ON 03-05-1996 AT "))
       << ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(ReadFile("LINTEL.ERR").ends_with(" - " + c.file + "\r\n"))
+      << "names what failed: " << ReadFile("LINTEL.ERR");
   if (c.logged) {
     const std::string log = ReadFile("PITHOS.LOG");
     const size_t error = log.find("!*!*! Error at ");

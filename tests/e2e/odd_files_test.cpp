@@ -96,7 +96,7 @@ TEST_P(NotAFile, AsQuotesEndsTheListingInTheBanner) {
   const auto start = steady_clock::now();
   caller_.Type("L");
   ExpectDoorEndedAtOnce(start);
-  ExpectLogged(9906, "QUOTES.");
+  ExpectLogged(9906, "QUOTES");
   ExpectLeftAlone("QUOTES");
   EXPECT_EQ(ReadFile("DOOR.SYS"), DoorSys());
 }
@@ -119,7 +119,7 @@ TEST_P(NotAFile, AsQuotesEndsSagepickInItsReport) {
   EXPECT_TRUE(
       result.output.ends_with("... Occured in `CheckQuotes'\nError #:       75\n"
                               "Sorry.. Could Not Pinpoint Error. Please Contact Bracken!\n"
-                              "Quotes\n"))
+                              "QUOTES\n"))
       << result.output;
   EXPECT_EQ(ReadFile("SAGEPICK.ERR"), "Error #:  75\r\nSub:          CheckQuotes\r\n");
   EXPECT_FALSE(Exists("THEQUOTE.MXM"));

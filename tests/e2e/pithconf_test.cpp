@@ -424,7 +424,8 @@ TEST_F(Pithconf, AFullDiskEndsWithTheFatalReportAndLeavesTheFilesAsTheyWere) {
       result = Run(kWorkedExample);
     }
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.output.ends_with("Is all this correct [Y/N]? \n\nDisk full in PITHCONF\n"))
+    EXPECT_TRUE(result.output.ends_with(
+        "Is all this correct [Y/N]? \n\nDisk full in PITHCONF\nPITHOS.CNF\n"))
         << result.output;
     if (before) {
       EXPECT_EQ(ReadFile("PITHOS.CNF"), door);

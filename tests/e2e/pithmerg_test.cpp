@@ -354,17 +354,18 @@ TEST_F(Pithmerg, KilledAnywhereTheNextRunCompletesTheMerge) {
 }
 
 // A limit of one byte stops the run at its journal, before any line moves;
-// one of 64 KB stops it while QUOTES grows.
+// one of 64 KB stops it while QUOTES grows. The report names the file.
 TEST_F(Pithmerg, FullDiskPutsQuotesBackAndTheNextRunCompletes) {
   const std::string before = Records(1, 3);
   const std::string added = Records(4, 1000);
-  for (const long long limit : {1LL, 64LL * 1024}) {
+  for (const auto& [limit, full] :
+       {std::pair{1LL, std::string("QUOTES.JNL")}, std::pair{64LL * 1024, std::string("QUOTES")}}) {
     WriteFile("QUOTES", before);
     WriteFile("QUOTES.ADD", added);
     for (int run = 0; run < 2; ++run) {
-      const ProgramResult full = RunBuiltWithFileLimit("pithmerg", Dir(), limit);
-      EXPECT_EQ(full.status, 0);
-      EXPECT_EQ(full.output, kHeader + "Moving\nDisk full in PITHMERG\n") << limit;
+      const ProgramResult stopped = RunBuiltWithFileLimit("pithmerg", Dir(), limit);
+      EXPECT_EQ(stopped.status, 0);
+      EXPECT_EQ(stopped.output, kHeader + "Moving\nDisk full in PITHMERG\n" + full + "\n") << limit;
       EXPECT_TRUE(SameText(ReadFile("QUOTES"), before)) << limit;
       ExpectNoJournalDraft();
     }

@@ -22,7 +22,7 @@ struct StartFailure {
   std::function<void(SysopScreen&)> arrange;
   std::vector<std::string> shown;
   long bells;
-  std::string logged;  // what LINTEL.ERR's line ends with; empty: no line
+  std::string logged;  // what LINTEL.ERR's line ends with
 };
 
 void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
@@ -43,11 +43,7 @@ TEST_P(StartUpOnTheSysopsScreen, ShowsWhatFailedRingsItsBellsAndEndsWithStatus0)
   for (const std::string& text : c.shown)
     EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   EXPECT_EQ(Bells(), c.bells);
-  if (c.logged.empty()) {
-    EXPECT_FALSE(Exists("LINTEL.ERR"));
-  } else {
-    EXPECT_TRUE(ReadFile("LINTEL.ERR").ends_with(c.logged + "\r\n")) << ReadFile("LINTEL.ERR");
-  }
+  EXPECT_TRUE(ReadFile("LINTEL.ERR").ends_with(c.logged + "\r\n")) << ReadFile("LINTEL.ERR");
   EXPECT_EQ(caller_.Seen(), "") << "the caller is told nothing";
 }
 
@@ -58,21 +54,27 @@ void NamingDropFile(SysopScreen& run, const std::string& path) {
 INSTANTIATE_TEST_SUITE_P(
     Pithos, StartUpOnTheSysopsScreen,
     ::testing::Values(
-        StartFailure{
-            "NoCommandTail", {}, nullptr, {"No Configuration file has been specified!"}, 1, ""},
+        StartFailure{"NoCommandTail",
+                     {},
+                     nullptr,
+                     {"No Configuration file has been specified!"},
+                     1,
+                     " - No Configuration file has been specified!"},
         StartFailure{"MissingConfiguration",
                      {"NOPE.CNF"},
                      nullptr,
                      {"File not found  Aborting.......", "NOPE.CNF"},
                      2,
                      " - NOPE.CNF"},
-        StartFailure{"UnknownDropFileName",
-                     {"PITHOS.CNF"},
-                     [](SysopScreen& run) { NamingDropFile(run, "EXITINFO.BBS"); },
-                     {"Configuration error!  You must specify the path to one of the following:",
-                      "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."},
-                     1,
-                     ""},
+        StartFailure{
+            "UnknownDropFileName",
+            {"PITHOS.CNF"},
+            [](SysopScreen& run) { NamingDropFile(run, "EXITINFO.BBS"); },
+            {"Configuration error!  You must specify the path to one of the following:",
+             "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."},
+            1,
+            " - Configuration error! \"EXITINFO.BBS\" names none of USER.SYS, PCBOARD.SYS, "
+            "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT"},
         StartFailure{"DropFileEndsEarly",
                      {"PITHOS.CNF"},
                      [](SysopScreen& run) {
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](SysopScreen& run) { run.WriteFile("DOOR.SYS", "COM1:\r\n"); },
                      {"Error reading DOOR.SYS"},
                      1,
-                     ""},
+                     " - Error reading DOOR.SYS: DOOR.SYS is too short"},
         StartFailure{"MissingDropFile",
                      {"PITHOS.CNF"},
                      [](SysopScreen& run) { std::filesystem::remove(run.Dir() + "/DOOR.SYS"); },

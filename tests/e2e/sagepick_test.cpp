@@ -66,6 +66,12 @@ std::string ErrorScreen(const std::string& sub, const std::vector<std::string>& 
   return Screen(lines);
 }
 
+// The report's cause, then the file that failed.
+std::vector<std::string> Naming(std::vector<std::string> cause, const std::string& file) {
+  cause.push_back(file);
+  return cause;
+}
+
 std::string ErrEntry(const std::string& number, const std::string& sub) {
   return "Error #:  " + number + "\r\nSub:          " + sub + "\r\n";
 }
@@ -134,7 +140,7 @@ TEST_F(Sagepick, OneLineConfigurationIsReportedInCheckCfg) {
   WriteFile("SAGEPICK.CNF", "2\r\n");
   const ProgramResult result = Run();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, ErrorScreen("CheckCfg", kPastEnd));
+  EXPECT_EQ(result.output, ErrorScreen("CheckCfg", Naming(kPastEnd, "SAGEPICK.CNF")));
   EXPECT_EQ(ReadFile("SAGEPICK.ERR"), ErrEntry("62", "CheckCfg"));
   EXPECT_FALSE(Exists("THETAG.TMP"));
 }
@@ -232,7 +238,7 @@ TEST_F(Sagepick, TwoFailingRunsLeaveTwoEntries) {
   for (int run = 0; run < 2; ++run) {
     const ProgramResult result = Run();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, Screen({""}) + ErrorScreen("Pickquotes", kPastEnd));
+    EXPECT_EQ(result.output, Screen({""}) + ErrorScreen("Pickquotes", Naming(kPastEnd, "QUOTES")));
   }
   EXPECT_EQ(ReadFile("SAGEPICK.ERR"), ErrEntry("62", "Pickquotes") + ErrEntry("62", "Pickquotes"));
   EXPECT_FALSE(Exists("THEQUOTE.MXM"));
@@ -273,7 +279,8 @@ TEST_F(Sagepick, BadQuotesPickOrEndInTheReport) {
       EXPECT_NE(Exists("THEQUOTE.MXM"), Exists("SAGEPICK.ERR"));
     } else if (c.tag.empty()) {
       EXPECT_EQ(ReadFile("SAGEPICK.ERR"), ErrEntry("62", "Pickquotes"));
-      EXPECT_EQ(result.output, Screen({""}) + ErrorScreen("Pickquotes", kPastEnd));
+      EXPECT_EQ(result.output,
+                Screen({""}) + ErrorScreen("Pickquotes", Naming(kPastEnd, "QUOTES")));
     } else {
       EXPECT_EQ(ReadFile("THETAG.TMP"), c.tag);
       EXPECT_FALSE(Exists("SAGEPICK.ERR"));
@@ -331,7 +338,8 @@ TEST_F(SagepickOnAFullDisk, QuoteFileThatDoesNotFitIsDiskFullInSendQuotes) {
   WriteFile("SAGEPICK.CNF", "2\r\nFILE\r\n");
   const ProgramResult result = RunBuiltWithFileLimit("sagepick", Dir(), kLimit);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, Screen({""}) + ErrorScreen("SendQuotes", kDiskFull));
+  EXPECT_EQ(result.output,
+            Screen({""}) + ErrorScreen("SendQuotes", Naming(kDiskFull, "THEQUOTE.MXM")));
   EXPECT_EQ(ReadFile("SAGEPICK.ERR"), previousErr_ + ErrEntry("61", "SendQuotes"));
   EXPECT_EQ(ReadFile("QUOTES"), quotes_);
   EXPECT_FALSE(Exists("PITHOS.LOG"));
@@ -386,7 +394,7 @@ TEST_F(SagepickOnAFullDisk, ReportThatCannotBeWrittenEndsInTheFatalReport) {
   WriteFile("SAGEPICK.ERR", err);
   const ProgramResult result = RunBuiltWithFileLimit("sagepick", Dir(), kLimit);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, Screen({"", "", "", "Disk full in SAGEPICK"}));
+  EXPECT_EQ(result.output, Screen({"", "", "", "Disk full in SAGEPICK", "SAGEPICK.ERR"}));
   EXPECT_EQ(ReadFile("SAGEPICK.ERR"), err);
   EXPECT_EQ(ReadFile("QUOTES"), "one line");
 }

@@ -45,6 +45,16 @@ TEST_F(ErrorTrapTest, ReportLineInLintelErr) {
             "Lintel: ERROR #  53  in Line 10  ON 03-05-1996 AT 21:07:11\r\n");
 }
 
+// With no console the sysop sees nothing; the host keeps standard error.
+TEST_F(ErrorTrapTest, WithoutAConsoleTheReportLineGoesToStandardErrorToo) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(ErrorReport(70, 4, "PITHOS.LOG"), ProgramEnd);
+  const std::string line = "Lintel: ERROR #  70  in Line 4  ON 03-05-1996 AT 21:07:11 - PITHOS.LOG";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + "\n");
+  EXPECT_EQ(ReadFile("LINTEL.ERR"), line + "\r\n");
+  EXPECT_TRUE(ShownLine("PITHOS.LOG")) << "what failed";
+}
+
 TEST_F(ErrorTrapTest, ReportsAreAppendedOldestFirst) {
   EXPECT_THROW(ErrorReport(61, 4444), ProgramEnd);
   EXPECT_THROW(ErrorReport(-2, 0), ProgramEnd);
@@ -150,6 +160,15 @@ TEST_F(ErrorTrapTest, LostCallerWhoseDropFileCannotBeWrittenIsReportedOnce) {
 TEST_F(ErrorTrapTest, FailureInsideTheTrapIsNotHandledAgain) {
   std::filesystem::create_directory("LINTEL.ERR");
   EXPECT_THROW(ErrorReport(53, 10), Failure);
+}
+
+// The host's log keeps the line that LINTEL.ERR could not take.
+TEST_F(ErrorTrapTest, StandardErrorHasTheLineThatLintelErrCouldNotTake) {
+  std::filesystem::create_directory("LINTEL.ERR");
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(ErrorReport(53, 10), Failure);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Lintel: ERROR #  53  in Line 10  ON 03-05-1996 AT 21:07:11\n");
 }
 
 }  // namespace

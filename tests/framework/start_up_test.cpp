@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"LowerCaseAndBlanks", "  pithos.cnf   /3 ", nullptr, 3}),
     test::CaseName());
 
-TEST_F(StartUpTest, EmptyTailShowsTheBannerAndTouchesNothing) {
+// The refusal's one line in LINTEL.ERR is all it leaves.
+TEST_F(StartUpTest, EmptyTailShowsTheBannerAndTouchesNothingElse) {
   std::filesystem::remove("DOOR.SYS");
   EXPECT_THROW(StartSession("   "), ProgramEnd);
   const LocalScreen& screen = TheLocalScreen();
@@ -78,10 +79,52 @@ TEST_F(StartUpTest, EmptyTailShowsTheBannerAndTouchesNothing) {
   }
   EXPECT_GT(blocks, 100);
   EXPECT_EQ(screen.BeepCount(), 1);
+  EXPECT_EQ(ReadFile("LINTEL.ERR"),
+            "Lintel: REFUSED ON 03-05-1996 AT 21:07:09 - No Configuration file has been "
+            "specified!\r\n");
+  std::filesystem::remove("LINTEL.ERR");
   EXPECT_TRUE(std::filesystem::is_empty(Dir()));
   EXPECT_TRUE(serial_.Opens().empty());
   EXPECT_TRUE(serial_.Writes().empty());
 }
+
+// Each refusal to start is one line in LINTEL.ERR and, with no console to
+// show it, on standard error for the host's log; the path it names is the
+// host's.
+struct RefusalCase {
+  const char* name;
+  const char* dropFileLine;
+  const char* file;  // written in a lower-case node directory
+  const char* bytes;
+  std::string logged;
+};
+
+class Refusals : public StartUpTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, AreLoggedInLintelErrAndOnStandardError) {
+  const RefusalCase& c = GetParam();
+  std::filesystem::create_directory("node3");
+  WriteFile(c.file, c.bytes);
+  Configure(c.dropFileLine);
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(StartSession("PITHOS.CNF"), ProgramEnd);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  const std::string line = "Lintel: REFUSED ON 03-05-1996 AT 21:07:09 - " + c.logged;
+  EXPECT_EQ(ReadFile("LINTEL.ERR"), line + "\r\n");
+  EXPECT_EQ(errors, line + "\n");
+  EXPECT_TRUE(serial_.Opens().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusals,
+    ::testing::Values(
+        RefusalCase{"UnknownName", "node3/exitinfo.bbs", "node3/exitinfo.bbs", "",
+                    "Configuration error! \"NODE3/EXITINFO.BBS\" names none of USER.SYS, "
+                    "PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, "
+                    "SFDOORS.DAT or CHAIN.TXT"},
+        RefusalCase{"TooShort", "node3/door.sys", "node3/door.sys", "COM1:\r\n",
+                    "Error reading NODE3/DOOR.SYS: node3/door.sys is too short"}),
+    test::CaseName());
 
 struct PathCase {
   const char* name;

@@ -386,5 +386,48 @@ TEST_F(DosFileTest, ALinkToARegularFileOpensInEveryMode) {
   EXPECT_TRUE(std::filesystem::is_symlink("LINKED"));
 }
 
+// An upper-cased DOS name may name nothing on the host: each failure names
+// the host path that was tried.
+TEST_F(DosFileTest, FailuresNameTheHostPathThatWasTried) {
+  std::filesystem::create_directory("node3");
+  std::filesystem::create_directory("node3/quotes.add");
+  WriteFile("node3/door.sys", "COM1:\r\n");
+  const auto failureOf = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    return Failure{0};
+  };
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    int number;
+    std::string detail;
+  } cases[] = {
+      {"missing file", [] { DosFile("NODE3\\PITHOS.LOG", OpenMode::Input); }, 53,
+       "node3/PITHOS.LOG"},
+      {"missing directory", [] { DosFile("NODE9\\DOOR.SYS", OpenMode::Input); }, 76,
+       "NODE9/DOOR.SYS"},
+      {"a directory", [] { DosFile("NODE3\\QUOTES.ADD", OpenMode::Append); }, 75,
+       "node3/quotes.add"},
+      {"write to a file open for reading",
+       [] { DosFile("NODE3\\DOOR.SYS", OpenMode::Input).Write("x"); }, 57, "node3/door.sys"},
+      {"delete", [] { DeleteFile("NODE3\\GONE"); }, 53, "node3/GONE"},
+      {"rename", [] { RenameFile("NODE3\\GONE", "NODE3\\DOOR.SYS"); }, 53,
+       "node3/GONE to node3/door.sys"},
+      {"replace a directory", [] { ReplaceFile("NODE3\\QUOTES.ADD", "x"); }, 75,
+       "node3/quotes.add"},
+      {"write over a directory", [] { WriteOverStart("NODE3\\QUOTES.ADD", "x"); }, 75,
+       "node3/quotes.add"},
+  };
+  for (const auto& c : cases) {
+    const Failure failure = failureOf(c.step);
+    EXPECT_EQ(failure.number, c.number) << c.what;
+    EXPECT_EQ(failure.detail, c.detail) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace aph::test

@@ -1,5 +1,6 @@
 #include "tests/support/child_exec.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +13,10 @@ namespace aph::test {
 void ExecInChild(const std::string& path, const std::vector<std::string>& args,
                  const ChildSetup& setup) {
   if (chdir(setup.dir.c_str()) != 0) _exit(127);
+  for (const auto& [from, as] : setup.descriptors) {
+    // dup2 onto itself would leave close-on-exec set.
+    if (from == as ? fcntl(as, F_SETFD, 0) < 0 : dup2(from, as) < 0) _exit(127);
+  }
   for (const auto& [name, value] : setup.env) {
     if (value) {
       setenv(name.c_str(), value->c_str(), 1);

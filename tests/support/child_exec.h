@@ -19,6 +19,8 @@ struct ChildSetup {
   // The program runs as this user, in the group of the same number (root
   // alone may ask); -1: as the test.
   int user = -1;
+  // Open descriptors the program inherits: each `first` at number `second`.
+  std::vector<std::pair<int, int>> descriptors{};
 };
 
 // In the forked child, its standard input and output in place: only calls

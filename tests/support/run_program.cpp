@@ -14,6 +14,7 @@ namespace aph::test {
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
+using Descriptors = std::vector<std::pair<int, int>>;
 
 // The child's setting for each variable the test gives.
 ChildSetup SetupOf(const std::string& dir, const Env& env, long long fileSizeLimit) {
@@ -23,21 +24,40 @@ ChildSetup SetupOf(const std::string& dir, const Env& env, long long fileSizeLim
   return setup;
 }
 
+// Everything that comes through `fd` until it ends; closes it.
+std::string ReadToEnd(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
 ProgramResult Run(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const std::string& input, const Env& env,
-                  long long fileSizeLimit) {
+                  long long fileSizeLimit, const Descriptors& descriptors = {}) {
   std::signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {};
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    return {};
+  }
   const std::string path = BuiltProgram(program);
+  ChildSetup setup = SetupOf(dir, env, fileSizeLimit);
+  setup.descriptors = descriptors;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    ExecInChild(path, args, SetupOf(dir, env, fileSizeLimit));
+    dup2(err[1], 2);
+    ExecInChild(path, args, setup);
   }
   close(in[0]);
   close(out[1]);
+  close(err[1]);
   std::thread feeder([fd = in[1], input] {
     size_t done = 0;
     while (done < input.size()) {
@@ -48,14 +68,14 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
     close(fd);
   });
   ProgramResult result;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    result.output.append(buffer, static_cast<size_t>(n));
-  }
-  close(out[0]);
+  std::thread errors([&result, fd = err[0]] { result.errors = ReadToEnd(fd); });
+  result.output = ReadToEnd(out[0]);
+  errors.join();
   feeder.join();
+  // A sanitizer's report, for one, must still show in the test's log.
+  if (!result.errors.empty()) {
+    [[maybe_unused]] const ssize_t shown = write(2, result.errors.data(), result.errors.size());
+  }
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
@@ -71,8 +91,9 @@ std::string BuiltProgram(const std::string& program) {
 }
 
 ProgramResult RunBuilt(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& dir, const std::string& input, const Env& env) {
-  return Run(program, args, dir, input, env, 0);
+                       const std::string& dir, const std::string& input, const Env& env,
+                       const Descriptors& descriptors) {
+  return Run(program, args, dir, input, env, 0, descriptors);
 }
 
 ProgramResult RunBuiltWithFileLimit(const std::string& program, const std::string& dir,

@@ -10,14 +10,18 @@ struct ProgramResult {
   int status = -1;  // exit status, or -1 when killed by a signal
   std::string output;
   long peakRssKb = 0;
+  std::string errors;  // standard error, also passed on to the test's own
 };
 
 // Runs a built program (by its name in the build's bin directory) in `dir`,
-// with `input` on its standard input and the extra environment settings,
-// and collects its standard output.
+// with `input` on its standard input, the extra environment settings and
+// the open `descriptors` it inherits (each `first` at number `second`, which
+// may be 0 to 2 in place of the pipes), and collects its standard output and
+// standard error.
 ProgramResult RunBuilt(const std::string& program, const std::vector<std::string>& args,
                        const std::string& dir, const std::string& input = "",
-                       const std::vector<std::pair<std::string, std::string>>& env = {});
+                       const std::vector<std::pair<std::string, std::string>>& env = {},
+                       const std::vector<std::pair<int, int>>& descriptors = {});
 
 // As RunBuilt, with every file the program writes limited to `fileSizeLimit`
 // bytes and SIGXFSZ ignored, so a write past the limit fails with EFBIG as on a
