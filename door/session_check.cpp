@@ -122,6 +122,9 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
   Show("Caller: remote on COM" + std::to_string(session.ComPortNumber) + ", device " +
        Quoted(CallerDevicePath(session.ComPortNumber)) + ", " +
        (form.telnet ? "telnet" : "raw bytes") + ", " + std::string(CharsetName(form.charset)));
+  // The line itself, as the session would open it: a host's descriptor is
+  // open only in the process the host starts.
+  CheckCallerDevice(session.ComPortNumber);
 }
 
 // The readers note where each field came from while this lives.

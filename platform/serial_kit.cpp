@@ -115,6 +115,23 @@ void MakeRaw(const SavedSettings& s, bool modemLines, int dataBits, int parity, 
   tcsetattr(s.fd, TCSANOW, &raw);
 }
 
+// The descriptor an "fd:N" device names, as it must be: one the host left
+// open. Any other is an absent line.
+int HostsDescriptor(const std::string& device) {
+  const int given = GivenDescriptor(device);
+  if (given < 0 || fcntl(given, F_GETFD) < 0) {
+    throw Failure{68, 0, device + " is not an open descriptor"};
+  }
+  return given;
+}
+
+// A port with no device behind it is an absent UART (68, Device
+// unavailable), not a missing file.
+[[noreturn]] void ThrowDeviceFailure(int error, const std::string& device) {
+  if (error == ENOENT) throw Failure{68, 0, device};
+  ThrowHostFailure(error, device);
+}
+
 // What exit and the fatal report do with the host's line: give it back.
 void CloseHostLine();
 
@@ -130,24 +147,18 @@ class HostSerialKit final : public SerialKit {
                 int flowMode) override {
     if (IsOpen()) CloseComm();
     const std::string device = CallerDevicePath(port);
-    const int given = GivenDescriptor(device);
     if (device == "stdio") {
       inFd_ = STDIN_FILENO;
       outFd_ = STDOUT_FILENO;
       ownsFd_ = false;
     } else if (device.starts_with("fd:")) {
-      // A descriptor the host did not give is an absent line.
-      const int fdFlags = given >= 0 ? fcntl(given, F_GETFD) : -1;
-      if (fdFlags < 0) throw Failure{68, 0, device};
-      fcntl(given, F_SETFD, fdFlags | FD_CLOEXEC);
+      const int given = HostsDescriptor(device);
+      fcntl(given, F_SETFD, fcntl(given, F_GETFD) | FD_CLOEXEC);
       inFd_ = outFd_ = given;
       ownsFd_ = false;
     } else {
       const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      // A port with no device behind it is an absent UART (68, Device
-      // unavailable), not a missing file.
-      if (fd < 0 && errno == ENOENT) throw Failure{68};
-      if (fd < 0) ThrowHostFailure(errno);
+      if (fd < 0) ThrowDeviceFailure(errno, device);
       inFd_ = outFd_ = fd;
       ownsFd_ = true;
     }
@@ -344,6 +355,16 @@ void UseCallerDevice(std::string_view device) { callerDevice = device; }
 
 std::string CallerDevicePath(int port) {
   return callerDevice.empty() ? ComDevicePath(port) : callerDevice;
+}
+
+void CheckCallerDevice(int port) {
+  const std::string device = CallerDevicePath(port);
+  if (device == "stdio") return;
+  if (device.starts_with("fd:")) {
+    HostsDescriptor(device);
+    return;
+  }
+  if (::access(device.c_str(), R_OK | W_OK) != 0) ThrowDeviceFailure(errno, device);
 }
 
 int GivenDescriptor(std::string_view device) {

@@ -69,6 +69,9 @@ std::string ComDevicePath(int port);
 void UseCallerDevice(std::string_view device);
 // The device OpenComm would open for `port`.
 std::string CallerDevicePath(int port);
+// Throws what OpenComm would throw for `port`'s device (a descriptor not
+// open, a device not there or not to be opened) and opens or changes nothing.
+void CheckCallerDevice(int port);
 // The descriptor that an "fd:N" device names; -1 for any other device.
 int GivenDescriptor(std::string_view device);
 

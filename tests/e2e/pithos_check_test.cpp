@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/door_caller.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -64,12 +67,14 @@ class PithosCheck : public TempDirTest {
 
   // The check as a sysop types it, in lower case; the files before and after
   // and what reached the caller's line must agree that nothing happened.
-  ProgramResult Check(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  ProgramResult Check(const std::vector<std::pair<std::string, std::string>>& env = {},
+                      const std::vector<std::pair<int, int>>& descriptors = {}) {
     std::vector<std::pair<std::string, std::string>> settings = {
         {"APHORIUM_COM1", caller_.SlavePath()}, {"APHORIUM_CONSOLE", "none"}};
     settings.insert(settings.end(), env.begin(), env.end());
     const std::map<std::string, std::string> before = Files();
-    const ProgramResult run = RunBuilt("pithos", {"--check", "pithos.cnf"}, Dir(), "", settings);
+    const ProgramResult run =
+        RunBuilt("pithos", {"--check", "pithos.cnf"}, Dir(), "", settings, descriptors);
     EXPECT_EQ(Files(), before);
     EXPECT_EQ(caller_.Receive(1, 200), "");
     EXPECT_EQ(Upper(run.output).find(kPassword), std::string::npos) << run.output;
@@ -239,13 +244,19 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealDropFileCheck, ::testing::ValuesIn(kCases
                          CaseName<CheckCase>);
 
 // A modern host's file: the caller on the host's telnet socket, which the
-// check names and leaves alone.
+// check names and leaves alone. The host starts the check with it open.
 TEST_F(PithosCheck, Door32SysNamesTheHostsDescriptorAndTheSettingsWin) {
   WriteFile(
       "DOOR32.SYS",
       "2\r\n5\r\n38400\r\nThe Lighthouse BBS\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n");
   Configure("door32.sys");
-  const ProgramResult run = Check({{"APHORIUM_CHARSET", "utf-8"}});
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  const ProgramResult run = Check({{"APHORIUM_CHARSET", "utf-8"}}, {{ends[0], 5}});
+  close(ends[0]);
+  char sent = 0;
+  EXPECT_EQ(recv(ends[1], &sent, 1, MSG_DONTWAIT), 0) << "nothing was sent on the socket";
+  close(ends[1]);
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectLines(run.output, {
                               "  line 1: \"door32.sys\" gives drop file \"DOOR32.SYS\"",
@@ -320,6 +331,69 @@ const FailedCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedCheck, ::testing::ValuesIn(kFailures), CaseName<FailedCase>);
+
+// The caller's line as the session would open it: the check ends 1 with the
+// failure that the session then meets and logs.
+struct LineCase {
+  std::string name;
+  std::string dropFile;
+  std::string bytes;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string failed;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class CallerLineCheck : public PithosCheck, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(CallerLineCheck, FailsAsTheSessionWould) {
+  const LineCase& c = GetParam();
+  WriteFile(c.dropFile, c.bytes);
+  Configure(c.dropFile);
+  const ProgramResult check = Check(c.env);
+  EXPECT_EQ(check.status, 1) << check.output;
+  ExpectLines(check.output, {"Failure: ERROR # 68 (Device unavailable): " + c.failed});
+
+  std::vector<std::pair<std::string, std::string>> settings = {
+      {"APHORIUM_COM1", caller_.SlavePath()}, {"APHORIUM_CONSOLE", "none"}};
+  settings.insert(settings.end(), c.env.begin(), c.env.end());
+  const ProgramResult session = RunBuilt("pithos", {"pithos.cnf"}, Dir(), "", settings);
+  EXPECT_EQ(session.status, 0);
+  const std::string log = ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(log.starts_with("Lintel: ERROR #  68  in Line 9901 ")) << log;
+  EXPECT_TRUE(log.ends_with(" - " + c.failed + "\r\n")) << log;
+}
+
+// DOOR32.SYS as hosts write it for a telnet caller, its descriptor on line 2.
+std::string Door32Sys(const std::string& descriptor) {
+  return "2\r\n" + descriptor +
+         "\r\n38400\r\nThe Lighthouse BBS\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CallerLineCheck,
+                         ::testing::Values(
+                             // ENiGMA's "io: socket" writes -1: it waits for the door to connect.
+                             LineCase{"Door32SysWithoutADescriptor",
+                                      "DOOR32.SYS",
+                                      Door32Sys("-1"),
+                                      {},
+                                      "fd:-1 is not an open descriptor"},
+                             LineCase{"Door32SysDescriptorNotOpen",
+                                      "DOOR32.SYS",
+                                      Door32Sys("987"),
+                                      {},
+                                      "fd:987 is not an open descriptor"},
+                             LineCase{"SettingNamesAClosedDescriptor",
+                                      "DOOR.SYS",
+                                      CallerDoorSys(),
+                                      {{"APHORIUM_CALLER", "fd:987"}},
+                                      "fd:987 is not an open descriptor"},
+                             LineCase{"PortWithoutADevice",
+                                      "DOOR.SYS",
+                                      CallerDoorSys(),
+                                      {{"APHORIUM_COM1", "/nonexistent/ttyS0"}},
+                                      "/nonexistent/ttyS0"}),
+                         CaseName<LineCase>);
 
 }  // namespace
 }  // namespace aph::test

@@ -117,6 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "Lintel: ERROR #  6  in Line 30 ",
                 "node3/door.sys line 4: \"4294967296\""},
+        // ENiGMA's "io: socket" writes no descriptor: it waits for the door to
+        // connect to it.
+        EndCase{"Door32SysWithoutADescriptor",
+                {"PITHOS.CNF"},
+                [](Unwatched& run) {
+                  run.WriteFile("DOOR32.SYS",
+                                "2\r\n-1\r\n38400\r\nENiGMA BBS\r\n7\r\nJane Doe\r\njane\r\n"
+                                "10\r\n60\r\n1\r\n3\r\n");
+                  run.Configure("DOOR32.SYS");
+                },
+                "Lintel: ERROR #  68  in Line 9901 ",
+                "fd:-1 is not an open descriptor"},
         // The door's own log may not be opened: the door's trap names it.
         EndCase{"PithosLogNotAFile",
                 {"PITHOS.CNF"},

@@ -343,6 +343,55 @@ TEST(SerialKit, AGivenDescriptorIsTheLineAndStaysTheHosts) {
   EXPECT_TRUE(stillOpen);
 }
 
+// `pithos --check` asks what OpenComm would meet, and the line stays as the
+// host left it.
+TEST(SerialKit, CheckingTheCallersDeviceFailsAsOpeningItWouldAndChangesNothing) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  UseCallerDevice("fd:" + std::to_string(ends[0]));
+  CheckCallerDevice(1);
+  EXPECT_EQ(fcntl(ends[0], F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_FALSE(TheSerialKit().IsOpen());
+  UseCallerDevice("stdio");
+  EXPECT_NO_THROW(CheckCallerDevice(1));
+
+  const test::PtyPair pty;
+  const struct {
+    std::string device;
+    int number;  // 0: it opens
+    std::string detail;
+  } cases[] = {
+      {"fd:" + std::to_string(ends[0]), 0, ""},
+      {pty.SlavePath(), 0, ""},
+      {"fd:-1", 68, "fd:-1 is not an open descriptor"},
+      {"fd:987", 68, "fd:987 is not an open descriptor"},
+      {"/nonexistent/ttyS0", 68, "/nonexistent/ttyS0"},
+  };
+  for (const auto& c : cases) {
+    UseCallerDevice(c.device);
+    for (const bool opening : {false, true}) {
+      int number = 0;
+      std::string detail;
+      try {
+        if (opening) {
+          TheSerialKit().OpenComm(1, 0, 8, 0, 0, 3);
+          TheSerialKit().CloseComm();
+        } else {
+          CheckCallerDevice(1);
+        }
+      } catch (const Failure& failure) {
+        number = failure.number;
+        detail = failure.detail;
+      }
+      EXPECT_EQ(number, c.number) << c.device << (opening ? " opened" : " checked");
+      EXPECT_EQ(detail, c.detail) << c.device << (opening ? " opened" : " checked");
+    }
+  }
+  UseCallerDevice("");
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 TEST(SerialKit, ADescriptorTheHostDidNotGiveIsAnAbsentLine) {
   for (const std::string device : {"fd:987", "fd:x", "fd:"}) {
     UseCallerDevice(device);
