@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/dos_shell.h"
+#include "framework/error_trap.h"
 #include "framework/start_up.h"
 #include "platform/end_signals.h"
 #include "platform/exit_restores.h"
@@ -178,8 +179,17 @@ std::string SocketPath(const std::string& dir, const NodeName& name) {
   return dir + "/node" + NameText(name) + ".sock";
 }
 
+// True, and said on standard error, when the door would not use `dir`: it
+// holds no node the sysop may watch.
+bool RunDirectoryRefused(const std::string& dir) {
+  const std::string refusal = RunDirectoryRefusal(dir);
+  if (!refusal.empty()) PrintError(refusal + "; no node is watched there");
+  return !refusal.empty();
+}
+
 int ListNodes() {
   const std::string dir = RunDirectory();
+  if (RunDirectoryRefused(dir)) return 1;
   std::vector<NodeName> nodes;
   for (const std::string& file : EntriesOf(dir)) {
     if (!file.starts_with("node") || !file.ends_with(".sock")) continue;
@@ -248,7 +258,9 @@ void Watch(LocalConnection& door, WatchDecoder& decoder) {
 }
 
 int WatchNode(const NodeName& node) {
-  const std::string path = SocketPath(RunDirectory(), node);
+  const std::string dir = RunDirectory();
+  if (RunDirectoryRefused(dir)) return 1;
+  const std::string path = SocketPath(dir, node);
   LocalConnection door = LocalConnection::To(path);
   if (!door.IsOpen()) {
     PrintError("no door is running on node " + NameText(node) + " (" + path + ")");
@@ -295,12 +307,24 @@ void OfferNodeWatch() {
 void OpenNodeWatch(int node) {
   if (watch) return;
   const std::string dir = RunDirectory();
-  if (!PrepareRunDirectory(dir).empty()) return;
+  // The sysop would otherwise find the node missing from --nodes, with no
+  // word of why.
+  const auto unwatched = [node](const std::string& why) {
+    AppendToLintel("NOTE", "node " + std::to_string(node) + " is not watched: " + why);
+  };
+  if (const std::string refusal = PrepareRunDirectory(dir); !refusal.empty()) {
+    unwatched(refusal);
+    return;
+  }
   auto opened = std::make_unique<NodeWatch>();
   for (NodeName name{node, 1}; name.copy <= kDoorsOnANode; ++name.copy) {
-    const LocalListener::Outcome outcome = opened->listener.Listen(SocketPath(dir, name));
+    const std::string path = SocketPath(dir, name);
+    const LocalListener::Outcome outcome = opened->listener.Listen(path);
     if (outcome == LocalListener::Outcome::Taken) continue;
-    if (outcome == LocalListener::Outcome::Refused) return;
+    if (outcome == LocalListener::Outcome::Refused) {
+      unwatched("no socket can be made at " + path);
+      return;
+    }
     opened->name = NameText(name);
     watch = std::move(opened);
     AddExitRestore(CloseNodeWatch, nullptr);

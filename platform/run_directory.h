@@ -14,6 +14,11 @@ std::string RunDirectory();
 // enter would let them in.
 std::string PrepareRunDirectory(const std::string& dir);
 
+// Why the programs may not meet in `dir` as it is, as PrepareRunDirectory
+// says it; empty when they may or nothing is there. Makes nothing: a watcher
+// only looks.
+std::string RunDirectoryRefusal(const std::string& dir);
+
 // The names of the entries in `dir`, in no order; none when it cannot be read.
 std::vector<std::string> EntriesOf(const std::string& dir);
 

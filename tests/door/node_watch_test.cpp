@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -95,11 +98,58 @@ class NodeWatchTest : public TempDirTest {
   std::string runDir_;
 };
 
-TEST_F(NodeWatchTest, ARunDirThatIsAFileIsRefused) {
-  WriteFile("run", "");
-  EXPECT_NE(PrepareRunDirectory(runDir_), "");
-  OpenNodeWatch(3);
-  EXPECT_EQ(NodeWatchListenHandle(), -1);
+// --nodes and --watch as the sysop types them: the exit status and what
+// standard error said.
+struct Answer {
+  std::optional<int> status;
+  std::string said;
+};
+
+Answer Answered(std::vector<std::string> words) {
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  Answer answer{AnswerNodeWatch(arguments), ""};
+  testing::internal::GetCapturedStdout();
+  answer.said = testing::internal::GetCapturedStderr();
+  return answer;
+}
+
+// A run directory the door will not use leaves the node unwatched; the
+// sysop reads why in LINTEL.ERR, once, and from --nodes and --watch.
+TEST_F(NodeWatchTest, ARunDirRefusedIsSaidInLintelAndByTheWatcher) {
+  const struct {
+    const char* name;
+    bool isFile;
+    std::string why;
+  } cases[] = {{"AFile", true, " is not a directory"},
+               {"OpenToOthers", false, " is open to other users (mode 0755; make it 0700)"}};
+  for (const auto& c : cases) {
+    if (c.isFile) {
+      WriteFile("run", "");
+    } else {
+      ASSERT_EQ(mkdir(runDir_.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(runDir_.c_str(), 0755), 0);
+    }
+    EXPECT_EQ(PrepareRunDirectory(runDir_), runDir_ + c.why) << c.name;
+    OpenNodeWatch(3);
+    EXPECT_EQ(NodeWatchListenHandle(), -1) << c.name;
+    const std::string lintel = ReadFile("LINTEL.ERR");
+    EXPECT_TRUE(lintel.starts_with("Lintel: NOTE ON ")) << lintel;
+    EXPECT_TRUE(lintel.ends_with(" - node 3 is not watched: " + runDir_ + c.why + "\r\n"))
+        << lintel;
+    EXPECT_EQ(std::count(lintel.begin(), lintel.end(), '\n'), 1) << lintel;
+    const std::string said = "pithos: " + runDir_ + c.why + "; no node is watched there\n";
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--nodes"}, std::vector<std::string>{"--watch", "3"}}) {
+      const Answer answer = Answered(words);
+      EXPECT_EQ(answer.status, 1) << c.name << " " << words[0];
+      EXPECT_EQ(answer.said, said) << c.name << " " << words[0];
+    }
+    std::filesystem::remove_all(runDir_);
+    std::filesystem::remove("LINTEL.ERR");
+  }
 }
 
 TEST_F(NodeWatchTest, TheSocketIsTheOwnersAloneAndGoneAtTheEnd) {
@@ -155,6 +205,10 @@ TEST_F(NodeWatchTest, AFileOnTheNodesNameLeavesTheDoorUnwatched) {
   WriteFile("run/node3.sock", "");
   OpenNodeWatch(3);
   EXPECT_EQ(NodeWatchListenHandle(), -1);
+  EXPECT_TRUE(
+      ReadFile("LINTEL.ERR")
+          .ends_with(" - node 3 is not watched: no socket can be made at " + Socket() + "\r\n"))
+      << ReadFile("LINTEL.ERR");
 }
 
 // A node only as --nodes lists it: any other spelling would look for a socket

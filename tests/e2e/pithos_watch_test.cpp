@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -177,8 +178,9 @@ TEST_F(WatchedNode, ASecondDoorOnTheSameNodeNumberIsWatchedAsItsSecond) {
   CallerQuits();
 }
 
-// The socket is opened to everyone for the test, so that only the door's
-// own check of the peer's user stands in the way.
+// The socket is opened to everyone for the test; the other user's watcher
+// then refuses a run directory that is not its own before the door's own
+// check of the peer's user (tested in node_watch_test) would.
 TEST_F(WatchedNode, AnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "watching as another user needs root";
   AtTheMenu();
@@ -219,9 +221,36 @@ TEST_F(WatchedNode, AnotherUserIsRefused) {
     GTEST_SKIP() << "another user cannot reach " << program << " (a directory above it is closed)";
   }
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(output, "pithos: Only the door's own user may watch node 1.\n");
+  EXPECT_EQ(output, "pithos: " + Dir() +
+                        "/run belongs to another user (uid 0); no node is watched there\n");
+  ASSERT_EQ(chmod((Dir() + "/run").c_str(), 0700), 0);
   EXPECT_EQ(Nodes().output, "Node 1\n") << "the refused one is not watching";
   CallerQuits();
+}
+
+// A run directory as mkdir makes it, open to others: the door runs
+// unwatched and says why, and so does the watcher.
+TEST_F(WatchedNode, ARunDirectoryOpenToOthersIsRefusedInWords) {
+  const std::string run = Dir() + "/run";
+  ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(run.c_str(), 0755), 0);
+  AtTheMenu();
+  const std::string why = run + " is open to other users (mode 0755; make it 0700)";
+  const ProgramResult nodes = Nodes();
+  EXPECT_EQ(nodes.status, 1);
+  EXPECT_EQ(nodes.output, "");
+  EXPECT_EQ(nodes.errors, "pithos: " + why + "; no node is watched there\n");
+  FarEnd sysop;
+  const std::unique_ptr<DoorProcess> watcher = Watch(sysop);
+  const DoorEnd refused = watcher->Wait(kPatience);
+  ASSERT_TRUE(refused.ended);
+  EXPECT_EQ(refused.status, 1);
+  CallerQuits();
+  const std::string lintel = ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(lintel.starts_with("Lintel: NOTE ON ")) << lintel;
+  EXPECT_TRUE(lintel.ends_with(" - node 1 is not watched: " + why + "\r\n")) << lintel;
+  EXPECT_EQ(std::count(lintel.begin(), lintel.end(), '\n'), 1) << "once a session";
+  EXPECT_FALSE(Exists("run/node1.sock"));
 }
 
 }  // namespace

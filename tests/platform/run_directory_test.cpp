@@ -33,6 +33,7 @@ struct RunDir {
   mode_t mode;  // 0: the directory is not made beforehand
   bool otherOwner;
   bool usable;
+  std::string why;  // after the directory's path, when it is refused
 };
 
 void PrintTo(const RunDir& c, std::ostream* out) { *out << c.name; }
@@ -48,18 +49,28 @@ TEST_P(RunDirectories, AreUsedOnlyWhenTheUserAloneMayEnter) {
   }
   if (c.otherOwner && (geteuid() != 0 || chown(dir.c_str(), 65534, 65534) != 0))
     GTEST_SKIP() << "giving a directory away needs root";
+  // A watcher only looks: it makes nothing, and a missing directory holds
+  // nobody to refuse.
+  EXPECT_EQ(RunDirectoryRefusal(dir), c.mode != 0 && !c.usable ? dir + c.why : "");
+  EXPECT_EQ(ModeOf(dir) == 0, c.mode == 0);
   EXPECT_EQ(PrepareRunDirectory(dir).empty(), c.usable) << PrepareRunDirectory(dir);
+  EXPECT_EQ(PrepareRunDirectory(dir), c.usable ? "" : dir + c.why);
   EXPECT_EQ(ModeOf(dir) & 0777, c.mode != 0 ? c.mode : 0700);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RunDirectories,
-                         ::testing::Values(RunDir{"Missing", 0, false, true},
-                                           RunDir{"OwnerOnly", 0700, false, true},
-                                           RunDir{"GroupMayEnter", 0710, false, false},
-                                           RunDir{"AllMayRead", 0755, false, false},
-                                           RunDir{"OthersMayWrite", 0703, false, false},
-                                           RunDir{"SomeoneElses", 0700, true, false}),
-                         [](const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RunDirectories,
+    ::testing::Values(RunDir{"Missing", 0, false, true, ""},
+                      RunDir{"OwnerOnly", 0700, false, true, ""},
+                      RunDir{"GroupMayEnter", 0710, false, false,
+                             " is open to other users (mode 0710; make it 0700)"},
+                      RunDir{"AllMayRead", 0755, false, false,
+                             " is open to other users (mode 0755; make it 0700)"},
+                      RunDir{"OthersMayWrite", 0703, false, false,
+                             " is open to other users (mode 0703; make it 0700)"},
+                      RunDir{"SomeoneElses", 0700, true, false,
+                             " belongs to another user (uid 65534)"}),
+    [](const auto& test) { return test.param.name; });
 
 class RunDirectoryEntries : public TempDirTest {};
 
