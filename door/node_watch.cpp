@@ -179,12 +179,21 @@ std::string SocketPath(const std::string& dir, const NodeName& name) {
   return dir + "/node" + NameText(name) + ".sock";
 }
 
-// True, and said on standard error, when the door would not use `dir`: it
-// holds no node the sysop may watch.
+// True, and said on standard error, when no node in `dir` may be trusted:
+// someone else could have made the directory and serve its sockets, to be
+// watched and typed at.
 bool RunDirectoryRefused(const std::string& dir) {
   const std::string refusal = RunDirectoryRefusal(dir);
   if (!refusal.empty()) PrintError(refusal + "; no node is watched there");
   return !refusal.empty();
+}
+
+// True, and said, when another user serves the socket (a directory that
+// was once ours, or root's hand): nobody to show the sysop's keys to.
+bool ServedByAnother(const LocalConnection& door, const std::string& path) {
+  if (door.FromSameUser()) return false;
+  PrintError(path + " is served by another user; it is not watched");
+  return true;
 }
 
 int ListNodes() {
@@ -199,17 +208,23 @@ int ListNodes() {
   }
   std::sort(nodes.begin(), nodes.end());
   bool any = false;
+  bool refused = false;
   for (const NodeName& node : nodes) {
-    LocalConnection door = LocalConnection::To(SocketPath(dir, node));
+    const std::string path = SocketPath(dir, node);
+    LocalConnection door = LocalConnection::To(path);
     if (!door.IsOpen()) continue;  // a dead door's
+    if (ServedByAnother(door, path)) {
+      refused = true;
+      continue;
+    }
     WatchDecoder decoder;
     const std::optional<WatchMessage> first = FirstMessage(door, decoder, kFirstWordMs);
     const bool watched = first && std::holds_alternative<WatchRefusal>(*first);
     std::printf("Node %s%s\n", NameText(node).c_str(), watched ? " (watched)" : "");
     any = true;
   }
-  if (!any) std::printf("No node is running in %s.\n", dir.c_str());
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (!any && !refused) std::printf("No node is running in %s.\n", dir.c_str());
+  return std::fflush(stdout) == 0 && !refused ? 0 : 1;
 }
 
 // Shows the last of the frames that came, as the console draws only the
@@ -266,6 +281,7 @@ int WatchNode(const NodeName& node) {
     PrintError("no door is running on node " + NameText(node) + " (" + path + ")");
     return 1;
   }
+  if (ServedByAnother(door, path)) return 1;
   WatchDecoder decoder;
   const std::optional<WatchMessage> first = FirstMessage(door, decoder, -1);
   if (!first || !std::holds_alternative<ScreenFrame>(*first)) {

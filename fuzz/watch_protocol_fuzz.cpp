@@ -1,7 +1,9 @@
 // What a watcher (or a door) sends over a node's socket: the same messages
 // and the same verdict whether the bytes come whole, one by one or in pieces;
-// every frame's cursor on the screen; what was decoded, sent again, decodes
-// the same; nothing held once the stream is broken.
+// every frame's cursor on the screen; no refusal with a control or a byte
+// past ASCII; what was decoded, sent again, decodes the same; nothing held
+// once the stream is broken.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* frame = std::get_if<aph::ScreenFrame>(&message);
         frame && (frame->row < 1 || frame->row > 25 || frame->column < 1 || frame->column > 80))
       Finding("a frame's cursor off the screen");
+    if (const auto* refusal = std::get_if<aph::WatchRefusal>(&message);
+        refusal && std::ranges::any_of(refusal->text, [](char c) { return c < 0x20 || c > 0x7E; }))
+      Finding("a refusal holds a byte a terminal acts on");
     again += Encoded(message);
   }
   const Decoded reread = Decode({again});

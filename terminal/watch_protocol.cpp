@@ -1,5 +1,7 @@
 #include "terminal/watch_protocol.h"
 
+#include <algorithm>
+
 namespace aph {
 namespace {
 
@@ -42,6 +44,29 @@ ScreenFrame DecodeFrame(std::string_view payload) {
     }
   }
   return frame;
+}
+
+// The other side's words go to the sysop's terminal: nothing in them may be
+// a byte the terminal acts on (a title change, a clear, a C1 control).
+std::string Harmless(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    }
+  }
+  // As long as a refusal may be, so that it goes out again as it came.
+  shown.resize(std::min(shown.size(), WatchDecoder::kLongestPayload));
+  return shown;
 }
 
 bool OnScreen(const ScreenFrame& frame) {
@@ -103,7 +128,7 @@ void WatchDecoder::Feed(std::string_view bytes, std::vector<WatchMessage>& messa
         }
         break;
       case kRefusalType:
-        messages.emplace_back(WatchRefusal{std::string(payload)});
+        messages.emplace_back(WatchRefusal{Harmless(payload)});
         break;
       case kKeyType:
         if (length != kKeyPayload) {

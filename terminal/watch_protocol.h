@@ -17,7 +17,9 @@ namespace aph {
 //   'F' the door's screen whole: cursor row, column, visible (one byte each),
 //       the beeps rung so far (four bytes, high first), then 25 x 80 cells of
 //       code and attribute, row by row;
-//   'R' the door will not be watched now: one line of text saying why;
+//   'R' the door will not be watched now: one line of text saying why,
+//       decoded with its controls shown as ^X and bytes past ASCII as \xNN,
+//       as it is for the sysop's terminal;
 //   'K' a key the watcher pressed: code, scan code, shift state.
 // A message of another type is skipped whole, so either side may grow.
 struct WatchRefusal {

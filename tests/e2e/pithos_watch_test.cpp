@@ -1,16 +1,22 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "terminal/watch_protocol.h"
 #include "tests/e2e/pithos_e2e.h"
 #include "tests/e2e/sysop_screen.h"
 
@@ -227,6 +233,149 @@ TEST_F(WatchedNode, AnotherUserIsRefused) {
   EXPECT_EQ(Nodes().output, "Node 1\n") << "the refused one is not watching";
   CallerQuits();
 }
+
+// What stands at a node's socket in place of a door: a program that answers
+// every connection with a refusal holding a title change, a bell and a
+// clear, and counts them.
+struct Planted {
+  std::string name;
+  std::string dir;  // the run directory, in the test's own
+  int user;         // the server's user; -1: the test's
+  bool makesDir;    // the server makes the directory (mode 0755) as its user
+  int nodesStatus;
+  std::string nodesOutput;
+  std::string nodesSaid;  // "{run}" stands for the run directory's path
+  std::string watchSaid;
+  int connections;  // how many of --nodes and --watch reached the server
+};
+
+void PrintTo(const Planted& c, std::ostream* out) { *out << c.name; }
+
+const std::string kHostileRefusal = "\x1b]0;owned\x07\x1b[2JNode 1 is busy.";
+
+class PlantedNode : public TempDirTest, public ::testing::WithParamInterface<Planted> {
+ protected:
+  void TearDown() override {
+    if (server_ > 0) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+    }
+    if (connections_ >= 0) close(connections_);
+    TempDirTest::TearDown();
+  }
+
+  // Starts the server and waits until it listens at `dir`/node1.sock. It binds
+  // before it becomes its user when it does not make the directory, so it
+  // listens where only the test's user may enter.
+  void Serve(const std::string& dir, int user, bool makesDir) {
+    int ready[2], accepted[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(accepted, O_CLOEXEC), 0);
+    const std::string path = dir + "/node1.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::string answer = EncodeRefusal(kHostileRefusal);
+    server_ = fork();
+    if (server_ == 0) {
+      const auto become = [user] {
+        if (user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
+                          setuid(static_cast<uid_t>(user)) != 0))
+          _exit(2);
+      };
+      if (makesDir) {
+        become();
+        if (mkdir(dir.c_str(), 0700) != 0 || chmod(dir.c_str(), 0755) != 0) _exit(3);
+      }
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(4);
+      if (!makesDir) become();
+      if (listen(fd, 8) != 0 || write(ready[1], "+", 1) != 1) _exit(5);
+      for (;;) {
+        const int knock = accept(fd, nullptr, nullptr);
+        if (knock < 0) continue;
+        // A program that went without reading is no failure of the server.
+        send(knock, answer.data(), answer.size(), MSG_NOSIGNAL);
+        if (write(accepted[1], "+", 1) != 1) _exit(6);
+        close(knock);
+      }
+    }
+    close(ready[1]);
+    close(accepted[1]);
+    connections_ = accepted[0];
+    char said = 0;
+    ASSERT_EQ(read(ready[0], &said, 1), 1) << "the server could not listen";
+    close(ready[0]);
+  }
+
+  // How many connections the server took in, waiting a while for `expected`
+  // of them: the programs may be gone before it accepts the last.
+  int Connections(int expected) {
+    int taken = 0;
+    pollfd readable{connections_, POLLIN, 0};
+    for (char byte; taken < expected && poll(&readable, 1, kPatience * 1000) > 0 &&
+                    read(connections_, &byte, 1) == 1;) {
+      ++taken;
+    }
+    readable.revents = 0;
+    if (poll(&readable, 1, 0) > 0) ++taken;  // one more than expected is too many
+    return taken;
+  }
+
+  pid_t server_ = -1;
+  int connections_ = -1;
+};
+
+std::string WithRun(std::string text, const std::string& run) {
+  for (size_t at; (at = text.find("{run}")) != std::string::npos;) text.replace(at, 5, run);
+  return text;
+}
+
+// Neither --nodes nor --watch trusts a node it cannot tell is the sysop's
+// own, and nothing a node sends reaches the sysop's terminal as controls.
+TEST_P(PlantedNode, IsRefusedAndNothingItSaysActsOnTheTerminal) {
+  const Planted& c = GetParam();
+  if (c.user >= 0 && geteuid() != 0) GTEST_SKIP() << "a server of another user needs root";
+  // Where another user may make a directory, as in /tmp.
+  ASSERT_EQ(chmod(Dir().c_str(), 0711), 0);
+  ASSERT_EQ(mkdir((Dir() + "/tmp").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((Dir() + "/tmp").c_str(), 01777), 0);
+  const std::string run = Dir() + "/" + c.dir;
+  if (!c.makesDir) {
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+  }
+  Serve(run, c.user, c.makesDir);
+  const std::vector<std::pair<std::string, std::string>> env = {{"APHORIUM_RUN_DIR", run}};
+
+  const ProgramResult nodes = RunBuilt("pithos", {"--nodes"}, Dir(), "", env);
+  EXPECT_EQ(nodes.status, c.nodesStatus);
+  EXPECT_EQ(nodes.output, c.nodesOutput);
+  EXPECT_EQ(nodes.errors, WithRun(c.nodesSaid, run));
+  const ProgramResult watch = RunBuilt("pithos", {"--watch", "1"}, Dir(), "", env);
+  EXPECT_EQ(watch.status, 1);
+  EXPECT_EQ(watch.output, "");
+  EXPECT_EQ(watch.errors, WithRun(c.watchSaid, run));
+  EXPECT_EQ(Connections(c.connections), c.connections);
+}
+
+const std::string kAnothersDirectory =
+    "pithos: {run} belongs to another user (uid 65534); no node is watched there\n";
+const std::string kAnothersServer =
+    "pithos: {run}/node1.sock is served by another user; it is "
+    "not watched\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PlantedNode,
+    ::testing::Values(
+        // XDG_RUNTIME_DIR unset: /tmp/aphorium-<uid>, made first by someone else.
+        Planted{"ADirectoryAnotherUserMade", "tmp/aphorium-" + std::to_string(geteuid()), 65534,
+                true, 1, "", kAnothersDirectory, kAnothersDirectory, 0},
+        Planted{"AServerOfAnotherUser", "run", 65534, false, 1, "", kAnothersServer,
+                kAnothersServer, 2},
+        Planted{"TheSysopsOwnServer", "run", -1, false, 0, "Node 1 (watched)\n", "",
+                "pithos: ^[]0;owned^G^[[2JNode 1 is busy.\n", 2}),
+    [](const auto& test) { return test.param.name; });
 
 // A run directory as mkdir makes it, open to others: the door runs
 // unwatched and says why, and so does the watcher.

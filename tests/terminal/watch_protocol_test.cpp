@@ -83,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                              {LocalKey{'a', 30, 0}},
                              false},
                       Stream{"EmptyRefusal", Raw({'R', 0, 0}), {WatchRefusal{}}, false},
+                      // A title change, a bell and a clear, and a CSI of eight bits.
+                      Stream{"ARefusalsControlsAreShownNotActedOn",
+                             EncodeRefusal("\x1b]0;owned\x07\x1b[2J\x9b"
+                                           "2J\x7f\r\n"),
+                             {WatchRefusal{"^[]0;owned^G^[[2J\\x9B2J^?^M^J"}},
+                             false},
                       Stream{"UnfinishedMessageWaits", Raw({'K', 0, 3, 'a'}), {}, false},
                       Stream{"KeyOfWrongSizeBreaks",
                              Raw({'K', 0, 2, 'a', 30}) + EncodeKey({'b', 48, 0}),
