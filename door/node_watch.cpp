@@ -258,18 +258,22 @@ std::optional<std::string> TypedKeys() {
 }
 
 // The watch itself, on the console terminal: frames in, keys out, until the
-// detach key or the door's end.
-void Watch(LocalConnection& door, WatchDecoder& decoder) {
+// sysop detaches (the detach key, a hang-up or a kill) or the door's end.
+// True when the sysop detached.
+bool Watch(LocalConnection& door, WatchDecoder& decoder) {
   bool doorThere = true;
   const int source = AddWaitSource({.handle = [&door] { return door.Handle(); },
                                     .serve = [&] { doorThere = ShowFrames(door, decoder); }});
+  bool detached = false;
   for (;;) {
     WaitForKey(kWatchTurnSeconds);
-    if (!doorThere || EndSignalled()) break;
-    const std::optional<std::string> keys = TypedKeys();
-    if (!keys || !door.SendWhole(*keys)) break;
+    if (!doorThere) break;
+    const std::optional<std::string> keys = EndSignalled() ? std::nullopt : TypedKeys();
+    detached = !keys;
+    if (detached || !door.SendWhole(*keys)) break;
   }
   RemoveWaitSource(source);
+  return detached;
 }
 
 int WatchNode(const NodeName& node) {
@@ -298,10 +302,13 @@ int WatchNode(const NodeName& node) {
     return 1;
   }
   ShowOnSysopTerminal(std::get<ScreenFrame>(*first));
-  Watch(door, decoder);
+  const bool detached = Watch(door, decoder);
   door.Close();
   CloseSysopTerminal();
-  std::printf("The watch of node %s has ended.\n", NameText(node).c_str());
+  const std::string name = NameText(node);
+  std::printf(detached ? "Detached from node %s; the caller goes on.\n"
+                       : "The watch of node %s has ended.\n",
+              name.c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -27,11 +27,14 @@ namespace {
 // terminal elsewhere with `pithos --watch 1`.
 class WatchedNode : public PithosRun {
  protected:
+  // The watcher's terminal is its standard output too, where it says how
+  // the watch ended.
   std::unique_ptr<DoorProcess> Watch(FarEnd& terminal, const std::string& node = "1") {
     DoorStart start;
     start.dir = Dir();
     start.args = {"--watch", node};
     start.console = terminal.Device();
+    start.terminal = terminal.Device();
     return std::make_unique<DoorProcess>(BuiltProgram("pithos"), start);
   }
 
@@ -87,6 +90,9 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   const DoorEnd detached = watcher->Wait(kPatience);
   ASSERT_TRUE(detached.ended);
   EXPECT_EQ(detached.status, 0);
+  EXPECT_TRUE(first.Await(kLeaveScreen, kPatience));
+  EXPECT_TRUE(first.Await("Detached from node 1; the caller goes on.", kPatience))
+      << first.Unawaited();
   caller_.Type("L");
   ASSERT_TRUE(caller_.Await("Roosevelt", kPatience)) << "the caller's session goes on";
 
@@ -99,6 +105,7 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(watcher->Wait(kPatience).ended) << "the door's end ends the watch";
+  EXPECT_TRUE(second.Await("The watch of node 1 has ended.", kPatience)) << second.Unawaited();
   EXPECT_FALSE(Exists("run/node1.sock"));
   EXPECT_EQ(Nodes().output, "No node is running in " + Dir() + "/run.\n");
 }
