@@ -20,6 +20,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"
+#include "platform/tcp_connect.h"
 #include "terminal/charset.h"
 
 namespace aph {
@@ -119,9 +120,14 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
     Show("Caller: at the sysop's keyboard; no line is opened");
     return;
   }
+  const std::string device = CallerDevicePath(session.ComPortNumber);
+  if (const std::optional<TcpAddress> address = TcpAddressOf(device)) {
+    Show("Connect: a session connects to " + address->host + " port " + address->port +
+         " (the check does not)");
+  }
   Show("Caller: remote on COM" + std::to_string(session.ComPortNumber) + ", device " +
-       Quoted(CallerDevicePath(session.ComPortNumber)) + ", " +
-       (form.telnet ? "telnet" : "raw bytes") + ", " + std::string(CharsetName(form.charset)));
+       Quoted(device) + ", " + (form.telnet ? "telnet" : "raw bytes") + ", " +
+       std::string(CharsetName(form.charset)));
   // The line itself, as the session would open it: a host's descriptor is
   // open only in the process the host starts.
   CheckCallerDevice(session.ComPortNumber);

@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/serial_kit.h"
+#include "platform/tcp_connect.h"
 #include "terminal/charset.h"
 #include "terminal/text_case.h"
 
@@ -39,7 +40,8 @@ std::string NamedLine(const std::string& place) {
   return "";
 }
 
-// "local", "stdio", "fd:N" or "COM1" to "COM4", in any letter case.
+// "local", "stdio", "fd:N", "tcp:HOST:PORT" or "COM1" to "COM4", in any
+// letter case.
 void ApplyPlace(SessionInfo& session, const std::string& place) {
   const std::string named = UpperCase(place);
   if (named == "LOCAL") {
@@ -50,6 +52,13 @@ void ApplyPlace(SessionInfo& session, const std::string& place) {
   }
   if (const std::string line = NamedLine(place); !line.empty()) {
     session.CallerDevice = line;
+    MakeRemote(session);
+    return;
+  }
+  if (named.starts_with("TCP:")) {
+    if (!TcpAddressOf(place)) UnknownSetting("APHORIUM_CALLER", place);
+    // The host name as the sysop wrote it.
+    session.CallerDevice = "tcp:" + place.substr(4);
     MakeRemote(session);
     return;
   }

@@ -20,6 +20,7 @@
 #include "platform/failure.h"
 #include "platform/host_io.h"
 #include "platform/input_wait.h"
+#include "platform/tcp_connect.h"
 
 namespace aph {
 namespace {
@@ -156,6 +157,10 @@ class HostSerialKit final : public SerialKit {
       fcntl(given, F_SETFD, fcntl(given, F_GETFD) | FD_CLOEXEC);
       inFd_ = outFd_ = given;
       ownsFd_ = false;
+    } else if (TcpAddressOf(device)) {
+      // A host that waits for the door to connect: the connection is ours.
+      inFd_ = outFd_ = ConnectTcp(device);
+      ownsFd_ = true;
     } else {
       const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) ThrowDeviceFailure(errno, device);
@@ -359,7 +364,8 @@ std::string CallerDevicePath(int port) {
 
 void CheckCallerDevice(int port) {
   const std::string device = CallerDevicePath(port);
-  if (device == "stdio") return;
+  // A connection is tried only by the session: the host listens only then.
+  if (device == "stdio" || TcpAddressOf(device)) return;
   if (device.starts_with("fd:")) {
     HostsDescriptor(device);
     return;

@@ -63,14 +63,17 @@ std::string ComDevicePath(int port);
 
 // The device the host kit's OpenComm opens, whatever the port: "stdio" (the
 // program's standard input and output), "fd:N" (a descriptor the program was
-// given, such as a BBS host's telnet socket) or a device path; empty gives the
-// port's own (ComDevicePath). A given descriptor is the host's: the kit never
-// closes it, and no child program inherits it.
+// given, such as a BBS host's telnet socket), "tcp:HOST:PORT" (a host that
+// waits for the door to connect, see ConnectTcp) or a device path; empty
+// gives the port's own (ComDevicePath). A given descriptor is the host's:
+// the kit never closes it, and no child program inherits it. A connection
+// the door made is its own, closed with the line.
 void UseCallerDevice(std::string_view device);
 // The device OpenComm would open for `port`.
 std::string CallerDevicePath(int port);
 // Throws what OpenComm would throw for `port`'s device (a descriptor not
-// open, a device not there or not to be opened) and opens or changes nothing.
+// open, a device not there or not to be opened) and opens or changes nothing;
+// a "tcp:" place is not tried.
 void CheckCallerDevice(int port);
 // The descriptor that an "fd:N" device names; -1 for any other device.
 int GivenDescriptor(std::string_view device);

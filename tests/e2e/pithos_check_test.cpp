@@ -270,6 +270,26 @@ TEST_F(PithosCheck, Door32SysNamesTheHostsDescriptorAndTheSettingsWin) {
                           });
 }
 
+// A host that waits for the door to connect: the check names where the
+// session would connect, and does not.
+TEST_F(PithosCheck, ATcpPlaceIsShownAndNotConnectedTo) {
+  FarEnd host{FarEnd::Awaiting{}};
+  const std::string device = "tcp:127.0.0.1:" + std::to_string(host.Port());
+  WriteFile(
+      "DOOR32.SYS",
+      "2\r\n-1\r\n38400\r\nThe Lighthouse BBS\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n");
+  Configure("door32.sys");
+  const ProgramResult run = Check({{"APHORIUM_CALLER", device}, {"APHORIUM_PROTOCOL", "raw"}});
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectLines(run.output,
+              {
+                  "Connect: a session connects to 127.0.0.1 port " + std::to_string(host.Port()) +
+                      " (the check does not)",
+                  "Caller: remote on COM1, device \"" + device + "\", raw bytes, code page 437",
+              });
+  EXPECT_FALSE(host.Accept(0.2)) << "the check connected";
+}
+
 TEST_F(PithosCheck, TheSysopsSettingWinsOverTheDropFile) {
   CopyFolder("mystic-remote");
   Configure("DOOR.SYS");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/pithos_e2e.h"
@@ -110,6 +111,80 @@ TEST_F(TelnetCaller, AUtf8CallerOnALocalMarkedNodeReadsAndTypesTheirCharacters) 
   AddQuote("Caf\xc3\xa9\r\0\r\0\r\0"s);
   ClientEnd();
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "Caf\x82\r\n \r\n \r\n+\r\n");
+}
+
+// A host that waits for its door to connect (ENiGMA½'s "io: socket"):
+// DOOR32.SYS names no descriptor, the setting names where the host listens,
+// and the caller is on that connection, telnet or not as the settings and
+// the drop file say.
+struct WaitingCase {
+  std::string name;
+  const char* protocol;  // APHORIUM_PROTOCOL; nullptr: unset
+  bool telnet;
+};
+
+void PrintTo(const WaitingCase& c, std::ostream* out) { *out << c.name; }
+
+class WaitingHost : public PithosRun, public ::testing::WithParamInterface<WaitingCase> {
+ protected:
+  void SetUp() override {
+    PithosRun::SetUp();
+    WriteFile("PITHOS.CNF", "DOOR32.SYS\r\nNight Owl BBS\r\nJo\r\nSmith\r\n");
+    WriteFile("DOOR32.SYS",
+              "2\r\n-1\r\n38400\r\nENiGMA 0.0.14\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n"
+              "1\r\n2\r\n");
+  }
+
+  void StartToward(int port, const char* protocol) {
+    DoorStart start;
+    start.com1 = "/dev/null";
+    start.env = {{"APHORIUM_CALLER", "tcp:127.0.0.1:" + std::to_string(port)}};
+    if (protocol) start.env.emplace_back("APHORIUM_PROTOCOL", protocol);
+    Start(start);
+  }
+
+  FarEnd host_{FarEnd::Awaiting{}};
+};
+
+TEST_P(WaitingHost, TheDoorConnectsAndTheCallerIsOnTheConnection) {
+  const WaitingCase& c = GetParam();
+  StartToward(host_.Port(), c.protocol);
+  ASSERT_TRUE(host_.Accept(kPatience)) << "the door connects";
+  ASSERT_TRUE(host_.Await("\x1b[6n", kPatience)) << host_.Seen();
+  EXPECT_EQ(host_.Seen().starts_with(kWillEcho), c.telnet) << host_.Seen();
+  EXPECT_EQ(host_.Seen().find('\xff') != std::string::npos, c.telnet) << host_.Seen();
+  host_.Type("\x1b[24;80R");
+  ASSERT_TRUE(host_.Await("to Continue", kPatience)) << host_.Seen();
+  host_.Type("\r");
+  ASSERT_TRUE(host_.Await("Enter choice: ", kPatience)) << host_.Unawaited();
+  host_.Type("q");
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_FALSE(Exists("LINTEL.ERR")) << ReadFile("LINTEL.ERR");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaitingHost,
+                         ::testing::Values(
+                             // As the host guide's script sets it: the host speaks no telnet.
+                             WaitingCase{"Raw", "raw", false},
+                             // A DOOR32.SYS of type 2 on a socket, as a socket is one.
+                             WaitingCase{"AsTheDropFileSays", nullptr, true}),
+                         [](const auto& test) { return test.param.name; });
+
+// Nobody listens: the door names where it tried, and ends.
+TEST_F(WaitingHost, ARefusedConnectionIsAFailureNamingTheAddress) {
+  const int port = host_.Port();
+  host_.HangUp();
+  StartToward(port, "raw");
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  const std::string log = ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(log.starts_with("Lintel: ERROR #  68  in Line 9901  ON ")) << log;
+  EXPECT_TRUE(
+      log.ends_with(" - tcp:127.0.0.1:" + std::to_string(port) + ": Connection refused\r\n"))
+      << log;
 }
 
 // A host that runs its node's door on the caller's pty as standard input and

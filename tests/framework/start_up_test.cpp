@@ -263,19 +263,24 @@ TEST_P(CallerPlaces, WinOverTheDropFile) {
 const std::string kTelnetOpening =
     std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 15);
 
-INSTANTIATE_TEST_SUITE_P(Cases, CallerPlaces,
-                         ::testing::Values(PlaceCase{"DropFileAlone", "COM2:", nullptr, nullptr, 0,
-                                                     2, "/dev/ttyUSB7", "\x1b[1;37;40m\x1b[2J"},
-                                           PlaceCase{"StdioOverALocalMarker", "COM0:", "stdio",
-                                                     nullptr, 0, 1, "stdio",
-                                                     "\x1b[1;37;40m\x1b[2J"},
-                                           PlaceCase{"GivenDescriptorWithTelnet", "COM0:", "FD:5",
-                                                     "telnet", 0, 1, "fd:5", kTelnetOpening},
-                                           PlaceCase{"AnotherPort", "COM1:", "com2", "raw", 0, 2,
-                                                     "/dev/ttyUSB7", "\x1b[1;37;40m\x1b[2J"},
-                                           PlaceCase{"LocalOverARemoteLine", "COM2:", "local",
-                                                     "telnet", 1, 2, "/dev/ttyUSB7", ""}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallerPlaces,
+    ::testing::Values(PlaceCase{"DropFileAlone", "COM2:", nullptr, nullptr, 0, 2, "/dev/ttyUSB7",
+                                "\x1b[1;37;40m\x1b[2J"},
+                      PlaceCase{"StdioOverALocalMarker", "COM0:", "stdio", nullptr, 0, 1, "stdio",
+                                "\x1b[1;37;40m\x1b[2J"},
+                      PlaceCase{"GivenDescriptorWithTelnet", "COM0:", "FD:5", "telnet", 0, 1,
+                                "fd:5", kTelnetOpening},
+                      PlaceCase{"AnotherPort", "COM1:", "com2", "raw", 0, 2, "/dev/ttyUSB7",
+                                "\x1b[1;37;40m\x1b[2J"},
+                      PlaceCase{"LocalOverARemoteLine", "COM2:", "local", "telnet", 1, 2,
+                                "/dev/ttyUSB7", ""},
+                      // A host that waits for the door to connect.
+                      PlaceCase{"TcpOverALocalMarker", "COM0:", "TCP:127.0.0.1:2323", nullptr, 0, 1,
+                                "tcp:127.0.0.1:2323", "\x1b[1;37;40m\x1b[2J"},
+                      PlaceCase{"TcpByNameWithTelnet", "COM2:", "tcp:BBS.example.org:23", "telnet",
+                                0, 2, "tcp:BBS.example.org:23", kTelnetOpening}),
+    test::CaseName());
 
 struct BadSetting {
   const char* name;
@@ -305,9 +310,13 @@ TEST_P(BadSettings, AreAFailureNamingTheSettingAndItsValue) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadSettings,
                          ::testing::Values(BadSetting{"APHORIUM_CALLER", "com9"},
                                            BadSetting{"APHORIUM_PROTOCOL", "ssh"},
-                                           BadSetting{"APHORIUM_CHARSET", "latin1"}),
+                                           BadSetting{"APHORIUM_CHARSET", "latin1"},
+                                           BadSetting{"APHORIUM_CALLER", "tcp:localhost"},
+                                           BadSetting{"APHORIUM_CALLER", "tcp::2323"},
+                                           BadSetting{"APHORIUM_CALLER", "tcp:localhost:65536"}),
                          [](const ::testing::TestParamInfo<BadSetting>& tested) {
-                           return std::string(tested.param.name).substr(9);
+                           return std::string(tested.param.name).substr(9) +
+                                  std::to_string(tested.index);
                          });
 
 // Plays a terminal that answers the cursor-position request after a delay.

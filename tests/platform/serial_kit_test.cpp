@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -390,6 +392,51 @@ TEST(SerialKit, CheckingTheCallersDeviceFailsAsOpeningItWouldAndChangesNothing) 
   UseCallerDevice("");
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+// A host that waits for the door: the line is a connection the door makes
+// (the check makes none), its own to close, and no child program inherits it.
+TEST(SerialKit, ATcpPlaceIsAConnectionTheDoorMakesAndCloses) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  UseCallerDevice("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+  CheckCallerDevice(1);
+  pollfd knock{listener, POLLIN, 0};
+  EXPECT_EQ(poll(&knock, 1, 50), 0) << "the check connected";
+  SerialKit& kit = TheSerialKit();
+  kit.OpenComm(1, 0, 8, 0, 0, 3);
+  const int host = accept(listener, nullptr, nullptr);
+  ASSERT_GE(host, 0);
+  const bool closedOnExec = fcntl(kit.WaitHandle(), F_GETFD) & FD_CLOEXEC;
+  kit.WriteComm("hello");
+  char sent[5] = {};
+  const ssize_t sentCount = recv(host, sent, sizeof sent, MSG_WAITALL);
+  ASSERT_EQ(::send(host, "hi", 2, 0), 2);
+  std::string typed;
+  for (int i = 0; i < 200 && typed.size() < 2; ++i) {
+    if (kit.CommWaiting() > 0) {
+      typed += kit.ReadComm();
+    } else {
+      usleep(2000);
+    }
+  }
+  kit.CloseComm();
+  char after = 0;
+  const ssize_t afterClose = recv(host, &after, 1, 0);
+  UseCallerDevice("");
+  ::close(host);
+  ::close(listener);
+
+  EXPECT_TRUE(closedOnExec);
+  EXPECT_EQ(std::string(sent, static_cast<size_t>(sentCount > 0 ? sentCount : 0)), "hello");
+  EXPECT_EQ(typed, "hi");
+  EXPECT_EQ(afterClose, 0) << "the host sees the connection end";
 }
 
 TEST(SerialKit, ADescriptorTheHostDidNotGiveIsAnAbsentLine) {

@@ -82,18 +82,30 @@ FarEnd::FarEnd() {
   fd_ = pty_.Master();
 }
 
-FarEnd::FarEnd(OverTcp) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+FarEnd::FarEnd(OverTcp) : FarEnd(Awaiting{}) {
+  Connect(port_);
+  doorSocket_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener_);
+  listener_ = -1;
+}
+
+FarEnd::FarEnd(Awaiting) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = Loopback(0);
   socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener_, 1) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw std::runtime_error("no loopback TCP");
   }
-  Connect(ntohs(address.sin_port));
-  doorSocket_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
+  port_ = ntohs(address.sin_port);
+}
+
+bool FarEnd::Accept(double seconds) {
+  pollfd knock{listener_, POLLIN, 0};
+  if (listener_ < 0 || poll(&knock, 1, MsLeft(Now() + seconds)) <= 0) return false;
+  fd_ = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  return fd_ >= 0;
 }
 
 FarEnd::FarEnd(ToPort to) { Connect(to.port); }
@@ -161,6 +173,8 @@ termios FarEnd::Modes() const {
 
 void FarEnd::HangUp() {
   if (fd_ >= 0 && fd_ != pty_.Master()) close(fd_);
+  if (listener_ >= 0) close(listener_);
+  listener_ = -1;
   pty_.Hangup();
   if (doorSocket_ >= 0) close(doorSocket_);
   doorSocket_ = -1;

@@ -30,6 +30,10 @@ class FarEnd {
     int port;
   };
   explicit FarEnd(ToPort to);
+  // A listener on 127.0.0.1 that the door connects to, as a host that waits
+  // for its door: this end is the host's side once Accept took the door in.
+  struct Awaiting {};
+  explicit FarEnd(Awaiting);
   ~FarEnd();
   FarEnd(const FarEnd&) = delete;
   FarEnd& operator=(const FarEnd&) = delete;
@@ -38,6 +42,11 @@ class FarEnd {
   // The pty's master, where the terminal's size is set.
   int Master() const { return pty_.Master(); }
   int DoorSocket() const { return doorSocket_; }
+  // The port an Awaiting end listens on.
+  int Port() const { return port_; }
+  // Takes the door's connection in, waiting up to `seconds`; false when none
+  // came.
+  bool Accept(double seconds);
 
   // Writes all of `bytes`, taking in what the door sends meanwhile, so a
   // flood cannot stall both ends.
@@ -70,6 +79,8 @@ class FarEnd {
   // The caller's side: the pty's master, or the client socket.
   int fd_ = -1;
   int doorSocket_ = -1;
+  int listener_ = -1;
+  int port_ = 0;
   // Held open so that the master does not read a hang-up before the door
   // has opened its side.
   int slave_ = -1;
