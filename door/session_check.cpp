@@ -125,6 +125,10 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
     Show("Connect: a session connects to " + address->host + " port " + address->port +
          " (the check does not)");
   }
+  if (!form.telnet && session.CallerTelnet == 1 && EnvironmentValue("APHORIUM_PROTOCOL").empty()) {
+    Show("Protocol: raw bytes, though the drop file says telnet: " + Quoted(device) +
+         " is not a socket, so the host speaks telnet itself");
+  }
   Show("Caller: remote on COM" + std::to_string(session.ComPortNumber) + ", device " +
        Quoted(device) + ", " + (form.telnet ? "telnet" : "raw bytes") + ", " +
        std::string(CharsetName(form.charset)));

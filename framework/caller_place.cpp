@@ -71,9 +71,15 @@ void ApplyPlace(SessionInfo& session, const std::string& place) {
   UnknownSetting("APHORIUM_CALLER", place);
 }
 
+// Unset, the drop file's word holds only on a socket: hosts that write
+// DOOR32.SYS type 2 yet run the door on a pty or a pipe take telnet off the
+// caller's bytes themselves, and a command sent there would reach the caller
+// as garbage, a typed 0xFF be taken for one.
 bool SpeaksTelnet(const SessionInfo& session) {
   const std::string protocol = EnvironmentValue("APHORIUM_PROTOCOL");
-  if (protocol.empty()) return session.CallerTelnet == 1;
+  if (protocol.empty()) {
+    return session.CallerTelnet == 1 && CallerLineIsSocket(session.ComPortNumber);
+  }
   const std::string named = UpperCase(protocol);
   if (named == "TELNET") return true;
   if (named == "RAW") return false;

@@ -373,6 +373,14 @@ void CheckCallerDevice(int port) {
   if (::access(device.c_str(), R_OK | W_OK) != 0) ThrowDeviceFailure(errno, device);
 }
 
+bool CallerLineIsSocket(int port) {
+  const std::string device = CallerDevicePath(port);
+  if (TcpAddressOf(device)) return true;
+  const int fd = device == "stdio" ? STDIN_FILENO : GivenDescriptor(device);
+  struct stat line {};
+  return fd >= 0 && fstat(fd, &line) == 0 && S_ISSOCK(line.st_mode);
+}
+
 int GivenDescriptor(std::string_view device) {
   constexpr std::string_view kPrefix = "fd:";
   if (!device.starts_with(kPrefix) || device.size() == kPrefix.size() || device.size() > 12) {

@@ -75,6 +75,10 @@ std::string CallerDevicePath(int port);
 // open, a device not there or not to be opened) and opens or changes nothing;
 // a "tcp:" place is not tried.
 void CheckCallerDevice(int port);
+// Whether that line is a socket, as a telnet connection is: standard input
+// for "stdio", the descriptor of "fd:N", always for "tcp:". A host that runs
+// the door on a pty or a pipe speaks telnet to the caller itself.
+bool CallerLineIsSocket(int port);
 // The descriptor that an "fd:N" device names; -1 for any other device.
 int GivenDescriptor(std::string_view device);
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -267,6 +268,27 @@ TEST_F(PithosCheck, Door32SysNamesTheHostsDescriptorAndTheSettingsWin) {
                               "Settings: APHORIUM_CALLER unset, APHORIUM_PROTOCOL unset, "
                               "APHORIUM_CHARSET=\"utf-8\"",
                               "Caller: remote on COM1, device \"fd:5\", telnet, UTF-8",
+                          });
+}
+
+// A host that says telnet in DOOR32.SYS but runs the door on a pty or a
+// pipe speaks telnet itself: the door sends plain bytes, and says why.
+TEST_F(PithosCheck, Door32SysTelnetOffASocketIsRawBytesAndSaysWhy) {
+  WriteFile(
+      "DOOR32.SYS",
+      "2\r\n5\r\n38400\r\nThe Lighthouse BBS\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n");
+  Configure("door32.sys");
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const ProgramResult run = Check({}, {{ends[0], 5}});
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectLines(run.output, {
+                              "  CallerTelnet = 1  [rule]",
+                              "Protocol: raw bytes, though the drop file says telnet: \"fd:5\" is "
+                              "not a socket, so the host speaks telnet itself",
+                              "Caller: remote on COM1, device \"fd:5\", raw bytes, code page 437",
                           });
 }
 

@@ -85,6 +85,39 @@ TEST_F(TelnetCaller, Door32SysHandsTheSocketAndTelnetIsSpokenAndTakenOut) {
   ExpectSocketStillTheHosts();
 }
 
+// ENiGMA½ and Mystic write DOOR32.SYS type 2 (telnet) while they run the
+// door on a pty and take telnet off the caller's bytes themselves: the door
+// sends no telnet command there, and a typed 0xFF is a byte, not a command
+// that takes the next key with it.
+TEST_F(PithosRun, Door32SysTelnetOverAPtyIsPlainBytes) {
+  const int line = open(caller_.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(line, 0);
+  WriteFile("PITHOS.CNF", "DOOR32.SYS\r\nNight Owl BBS\r\nJo\r\nSmith\r\n");
+  WriteFile("DOOR32.SYS",
+            "2\r\n" + std::to_string(line) +
+                "\r\n38400\r\nMystic BBS\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n");
+  DoorStart start;
+  start.com1 = "/dev/null";
+  start.socket = line;
+  Start(start);
+  close(line);
+  ToMenu();
+  EXPECT_EQ(caller_.Seen().find('\xff'), std::string::npos) << caller_.Seen();
+  caller_.Type("A");
+  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience)) << caller_.Unawaited();
+  caller_.Type("x\xffy\r\r\r");
+  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience)) << caller_.Unawaited();
+  caller_.Type("\rq");
+  const DoorEnd end = End();
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(caller_.Seen().find('\xff'), std::string::npos) << "nothing answered a command";
+  std::string stored = LineOf(ReadFile("QUOTES.ADD"), 1);
+  // Whether the line takes 0xFF as a character is the line editor's rule.
+  std::erase(stored, '\xff');
+  EXPECT_EQ(stored, "xy");
+}
+
 TEST_F(TelnetCaller, ByteFfInTheDoorsTextIsDoubledOnTheLine) {
   WriteFile("QUOTES", "One \xff byte\r\n \r\n   -- Anon\r\n+\r\n");
   DoorStart start;

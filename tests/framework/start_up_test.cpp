@@ -1,6 +1,9 @@
 #include "framework/start_up.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -281,6 +284,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"TcpByNameWithTelnet", "COM2:", "tcp:BBS.example.org:23", "telnet",
                                 0, 2, "tcp:BBS.example.org:23", kTelnetOpening}),
     test::CaseName());
+
+// DOOR32.SYS type 2 says telnet; the door speaks it only on a socket. A host
+// that runs the door on a pty or a pipe speaks telnet to the caller itself.
+TEST_F(StartUpTest, Door32SysTelnetIsSpokenOnlyOnASocketUnlessTheSettingSays) {
+  const struct {
+    const char* name;
+    bool socket;
+    const char* protocol;  // nullptr: unset
+    bool telnet;
+  } cases[] = {{"Socket", true, nullptr, true},
+               {"Pipe", false, nullptr, false},
+               {"PipeTheSettingCallsTelnet", false, "telnet", true},
+               {"SocketTheSettingCallsRaw", true, "raw", false}};
+  for (const auto& c : cases) {
+    int ends[2];
+    ASSERT_EQ(c.socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
+                       : pipe2(ends, O_CLOEXEC),
+              0);
+    if (c.protocol) setenv("APHORIUM_PROTOCOL", c.protocol, 1);
+    WriteFile("DOOR32.SYS",
+              "2\r\n" + std::to_string(ends[0]) +
+                  "\r\n38400\r\nBBS\r\n7\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n");
+    Configure("DOOR32.SYS");
+    serial_.ClearWrites();
+    StartSession("PITHOS.CNF");
+    unsetenv("APHORIUM_PROTOCOL");
+    close(ends[0]);
+    close(ends[1]);
+    ASSERT_FALSE(serial_.Writes().empty()) << c.name;
+    EXPECT_EQ(serial_.Writes()[0] == kTelnetOpening, c.telnet) << c.name;
+    EXPECT_EQ(serial_.Sent().find('\xff') != std::string::npos, c.telnet) << c.name;
+  }
+}
 
 struct BadSetting {
   const char* name;
