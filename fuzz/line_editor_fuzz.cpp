@@ -1,7 +1,7 @@
 // A line typed at a raw terminal: the same line, state and echo whether the
 // bytes come whole, one by one or in pieces; the echo, played on one screen
-// row, shows exactly the line and stays in the room the line was given; the
-// line holds no control byte.
+// row, stays in the line's field and shows the part of the line the field
+// holds, the whole line when it fits; the line holds no control byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,12 +18,13 @@ using aph::fuzz::Finding;
 struct Typed {
   LineEditor::State state;
   std::string line;
+  std::size_t first;
   std::string echo;
   bool operator==(const Typed&) const = default;
 };
 
-Typed Type(bool utf8, std::size_t maxLength, const aph::fuzz::Reads& reads) {
-  LineEditor editor(utf8, maxLength);
+Typed Type(bool utf8, std::size_t width, const aph::fuzz::Reads& reads) {
+  LineEditor editor(utf8, width);
   std::string echo;
   for (std::string_view read : reads) {
     editor.Feed(read);
@@ -31,21 +32,21 @@ Typed Type(bool utf8, std::size_t maxLength, const aph::fuzz::Reads& reads) {
   }
   editor.Flush();
   echo += editor.TakeEcho();
-  return {editor.GetState(), editor.Line(), echo};
+  return {editor.GetState(), editor.Line(), editor.FirstShown(), echo};
 }
 
 // The row a terminal shows after `echo`, up to the line end that Enter or
 // ^C sends: every cell the echo wrote, blanks for the others.
-std::string RowShown(std::string_view echo, std::size_t room) {
-  std::string row(room, ' ');
+std::string RowShown(std::string_view echo, std::size_t width) {
+  std::string row(width, ' ');
   std::size_t cursor = 0;
   for (char c : echo) {
     if (c == '\b') {
       if (cursor == 0) Finding("a backspace before the start of the line");
       --cursor;
-    } else if (c != '\a') {
+    } else {
       if (static_cast<unsigned char>(c) < 32) Finding("a control byte in the echo");
-      if (cursor >= room) Finding("the echo runs past the line's room");
+      if (cursor >= width) Finding("the echo runs past the line's field");
       row[cursor++] = c;
     }
   }
@@ -57,15 +58,17 @@ std::string RowShown(std::string_view echo, std::size_t room) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const bool utf8 = data[0] & 1;
-  const std::size_t maxLength = (data[0] >> 1) % 81;
+  const std::size_t width = (data[0] >> 1) % 81;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
   const auto deliveries = aph::fuzz::Deliveries(bytes, data[1]);
-  const Typed typed = Type(utf8, maxLength, deliveries.front());
+  const Typed typed = Type(utf8, width, deliveries.front());
   for (const aph::fuzz::Reads& reads : deliveries) {
-    if (!(Type(utf8, maxLength, reads) == typed)) Finding("the line depends on how the bytes come");
+    if (!(Type(utf8, width, reads) == typed)) Finding("the line depends on how the bytes come");
   }
 
-  if (typed.line.size() > maxLength) Finding("the line is longer than its room");
+  if (typed.first > typed.line.size()) Finding("the field starts past the line's end");
+  if (typed.line.size() <= width && typed.first != 0)
+    Finding("a line that fits is not shown whole");
   for (char c : typed.line) {
     if (static_cast<unsigned char>(c) < 32) Finding("a control byte in the line");
   }
@@ -75,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                              : "";
   if (!echo.ends_with(ending)) Finding("the line's end is not echoed");
   echo.remove_suffix(ending.size());
-  const std::string shown = typed.line + std::string(maxLength - typed.line.size(), ' ');
-  if (RowShown(echo, maxLength) != shown) Finding("the echo does not show the line");
+  std::string shown = typed.line.substr(typed.first, width);
+  shown.resize(width, ' ');
+  if (RowShown(echo, width) != shown) Finding("the echo does not show the line");
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "terminal/line_editor.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -15,7 +16,7 @@ constexpr unsigned char kCtrlC = 3;
 
 }  // namespace
 
-LineEditor::LineEditor(bool utf8, std::size_t maxLength) : utf8_(utf8), maxLength_(maxLength) {}
+LineEditor::LineEditor(bool utf8, std::size_t width) : utf8_(utf8), width_(width) {}
 
 void LineEditor::Feed(std::string_view bytes) {
   std::deque<LocalKey> keys;
@@ -57,67 +58,77 @@ void LineEditor::Press(const LocalKey& key) {
       return;
     case kBackspace:
       if (cursor_ == 0) return;
-      MoveLeft(1);
-      line_.erase(cursor_, 1);
-      RedrawFromCursor(1);
+      line_.erase(--cursor_, 1);
+      Show(cursor_);
       return;
     case kEsc:
-      MoveLeft(cursor_);
-      echo_.append(line_.size(), ' ');
-      echo_.append(line_.size(), '\b');
       line_.clear();
+      cursor_ = 0;
+      Show(0);
       return;
     default:
-      if (key.code >= 32) Insert(static_cast<char>(key.code));
+      if (key.code < 32) return;
+      line_.insert(cursor_++, 1, static_cast<char>(key.code));
+      Show(cursor_ - 1);
   }
 }
 
 void LineEditor::PressExtended(unsigned char scanCode) {
   switch (scanCode) {
     case scan::kLeft:
-      if (cursor_ > 0) MoveLeft(1);
-      return;
+      if (cursor_ > 0) --cursor_;
+      break;
     case scan::kRight:
-      if (cursor_ < line_.size()) echo_ += line_[cursor_++];
-      return;
+      if (cursor_ < line_.size()) ++cursor_;
+      break;
     case scan::kHome:
-      MoveLeft(cursor_);
-      return;
+      cursor_ = 0;
+      break;
     case scan::kEnd:
-      echo_ += line_.substr(cursor_);
       cursor_ = line_.size();
-      return;
+      break;
     case scan::kDelete:
       if (cursor_ == line_.size()) return;
       line_.erase(cursor_, 1);
-      RedrawFromCursor(1);
+      Show(cursor_);
       return;
     default:
       return;
   }
+  Show();
 }
 
-void LineEditor::Insert(char c) {
-  if (line_.size() >= maxLength_) {
-    echo_ += '\a';  // full, as the DOS console beeped
-    return;
+void LineEditor::Show(std::size_t changed) {
+  const std::size_t before = first_;
+  // A line that fits is shown whole; a cursor that leaves the field brings
+  // it half a field along, as line editors scroll.
+  if (line_.size() <= width_) {
+    first_ = 0;
+  } else if (cursor_ < first_ || cursor_ > first_ + width_) {
+    first_ = cursor_ > width_ / 2 ? cursor_ - width_ / 2 : 0;
   }
-  line_.insert(cursor_, 1, c);
-  echo_ += c;
-  ++cursor_;
-  RedrawFromCursor(0);
+  if (first_ != before) changed = first_;
+  if (changed != std::string::npos && changed - first_ < width_) {
+    const std::size_t from = changed - first_;
+    const std::size_t shown = std::min(line_.size() - first_, width_);
+    MoveTo(from);
+    if (shown > from) {
+      echo_ += line_.substr(changed, shown - from);
+      at_ = shown;
+    }
+    if (drawn_ > at_) {
+      echo_.append(drawn_ - at_, ' ');
+      at_ = drawn_;
+    }
+    drawn_ = shown;
+  }
+  MoveTo(cursor_ - first_);
 }
 
-void LineEditor::RedrawFromCursor(std::size_t erased) {
-  const std::size_t tail = line_.size() - cursor_;
-  echo_ += line_.substr(cursor_);
-  echo_.append(erased, ' ');
-  echo_.append(tail + erased, '\b');
-}
-
-void LineEditor::MoveLeft(std::size_t cells) {
-  echo_.append(cells, '\b');
-  cursor_ -= cells;
+void LineEditor::MoveTo(std::size_t cell) {
+  if (cell < at_) echo_.append(at_ - cell, '\b');
+  if (cell > at_) echo_ += line_.substr(first_ + at_, cell - at_);
+  at_ = cell;
 }
 
 }  // namespace aph

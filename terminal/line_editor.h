@@ -17,9 +17,10 @@ class LineEditor {
  public:
   enum class State { Editing, Entered, Broken };
 
-  // `utf8`: the terminal sends UTF-8, else code page 437 bytes. The line stops
-  // at `maxLength` characters, so that it stays on the row it started on.
-  LineEditor(bool utf8, std::size_t maxLength);
+  // `utf8`: the terminal sends UTF-8, else code page 437 bytes. The line is
+  // shown in a field of `width` cells from where the cursor stands, so that
+  // it stays on the row it started on; a longer line scrolls sideways in it.
+  LineEditor(bool utf8, std::size_t width);
 
   void Feed(std::string_view bytes);
   // No more bytes came for a moment: what is held (a lone ESC) is all there is.
@@ -30,24 +31,30 @@ class LineEditor {
   // Entered after Enter; Broken after ^C.
   State GetState() const { return state_; }
   const std::string& Line() const { return line_; }
+  // The line's character in the field's first cell.
+  std::size_t FirstShown() const { return first_; }
   // What the screen has to be sent since the last call.
   std::string TakeEcho();
 
  private:
   void Press(const LocalKey& key);
   void PressExtended(unsigned char scanCode);
-  void Insert(char c);
-  // Shows the line from the cursor on, blanks `erased` cells after it and
-  // puts the cursor back.
-  void RedrawFromCursor(std::size_t erased);
-  void MoveLeft(std::size_t cells);
+  // The line changed from `changed` on, or only the cursor moved (npos):
+  // the field follows, scrolled if the cursor left it.
+  void Show(std::size_t changed = std::string::npos);
+  // Moves the terminal's cursor to `cell` of the field.
+  void MoveTo(std::size_t cell);
 
   bool utf8_;
-  std::size_t maxLength_;
+  std::size_t width_;
   KeyDecoder decoder_;
   State state_ = State::Editing;
   std::string line_;
   std::size_t cursor_ = 0;
+  std::size_t first_ = 0;
+  // The terminal's cursor, and how many cells hold characters, in the field.
+  std::size_t at_ = 0;
+  std::size_t drawn_ = 0;
   std::string echo_;
 };
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/screen_renderer.h"
+#include "terminal/text_case.h"
 #include "tests/e2e/unread_output.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/run_program.h"
@@ -355,6 +357,24 @@ TEST_F(PithconfOnATerminal, EditsEachAnswerAndEchoesItAtItsPrompt) {
     EXPECT_NE(Shown().find(echoed), std::string::npos) << echoed;
   }
   EXPECT_TRUE(TerminalRestored());
+}
+
+// Longer than the row has room for: the answer scrolls in its field and is
+// kept whole, as from a pipe.
+TEST_F(PithconfOnATerminal, KeepsAnAnswerLongerThanTheRow) {
+  const std::string path =
+      "c:\\srv\\bbs\\nodes\\node-one\\sessions\\current\\caller\\"
+      "drop-files\\of-the-day\\door.sys";
+  ASSERT_GT(path.size(), 80u - std::string("[C:\\BBS\\DOOR.SYS]: ").size());
+  Start();
+  WaitFor("[C:\\BBS\\DOOR.SYS]: ");
+  Type(path + "\r" + Keys(From(1)));
+  EXPECT_EQ(Finish(), 0);
+  const std::string stored = UpperCase(path);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), stored + "\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n");
+  EXPECT_NE(Shown().find(TerminalColour(7) + stored + "\r\n"), std::string::npos)
+      << "the value below the prompt, whole: " << Shown();
+  EXPECT_EQ(Shown().find('\a'), std::string::npos) << "nothing was refused";
 }
 
 TEST_F(PithconfOnATerminal, StoresWhatAUtf8TerminalShows) {

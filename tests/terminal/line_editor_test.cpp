@@ -12,7 +12,7 @@ struct Typing {
   std::vector<std::string> bursts;  // each typed in one go, then a pause
   std::string answer;
   bool utf8 = true;
-  std::size_t maxLength = 60;
+  std::size_t width = 60;
 };
 
 // Feeds byte by byte, as the console reads the terminal, and stops at the
@@ -72,8 +72,6 @@ TEST(LineEditor, KeysMakeTheAnswerTheScreenShows) {
       {{"abc\x1b[D\x1b", "x\r"}, "x"},
       {{"a\tb\x01\x1a\x04\x1b[2~\x1bOP\x1b[A\x1b[1;5Dc\r"}, "abc"},
       {{"a\x1bxb\r"}, "ab"},  // Alt+x
-      {{"abcdef\r"}, "abc", true, 3},
-      {{"abc\x1b[Hx\r"}, "abc", true, 3},
       {{"Caf\xc3\xa9\r"}, "Caf\x82"},
       {{"\xe2\x95\x94\xe2\x95\x90\r"}, "\xc9\xcd"},
       {{"a\xf0\x9f\x98\x80z\r"}, "az"},  // no glyph
@@ -84,7 +82,7 @@ TEST(LineEditor, KeysMakeTheAnswerTheScreenShows) {
       {{"\xc9\xcd\x7f\r"}, "\xc9", false},
   };
   for (const Typing& c : cases) {
-    LineEditor editor(c.utf8, c.maxLength);
+    LineEditor editor(c.utf8, c.width);
     const std::string echo = Type(editor, c.bursts);
     const std::string typed = c.bursts.front();
     EXPECT_EQ(editor.GetState(), LineEditor::State::Entered) << typed;
@@ -101,7 +99,7 @@ TEST(LineEditor, BytesThatAreNotUtf8CostOnlyThemselves) {
       {{"\x80\xbf\xc3\xa9\r"}, "\x82"},
   };
   for (const Typing& c : cases) {
-    LineEditor editor(c.utf8, c.maxLength);
+    LineEditor editor(c.utf8, c.width);
     Type(editor, c.bursts);
     EXPECT_EQ(editor.Line(), c.answer) << c.bursts.front();
   }
@@ -123,8 +121,40 @@ TEST(LineEditor, EchoMovesTheCursorWithBackspaces) {
     LineEditor editor(true, 60);
     EXPECT_EQ(Type(editor, c.bursts), c.echo) << c.bursts.front();
   }
-  LineEditor full(true, 1);
-  EXPECT_EQ(Type(full, {"ab"}), "a\a");
+}
+
+// A line longer than its field is kept whole: the field shows the part
+// around the cursor, half a field along each time the cursor leaves it.
+TEST(LineEditor, ALongLineScrollsSidewaysInItsField) {
+  const struct {
+    std::vector<std::string> bursts;
+    std::string line;
+    std::size_t first;
+    std::string shown;
+  } cases[] = {
+      {{"abcdefgh"}, "abcdefgh", 4, "efgh"},
+      {{"abcdefgh\x1b[H"}, "abcdefgh", 0, "abcdef"},
+      {{"abcdefgh\x1b[H\x1b[F"}, "abcdefgh", 5, "fgh"},
+      {{"abcdefgh\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D"}, "abcdefgh", 0, "abcdef"},
+      {{"abcdefgh\x1b[Hxy"}, "xyabcdefgh", 0, "xyabcd"},
+      {{"abcdefgh\x7f\x7f"}, "abcdef", 0, "abcdef"},
+      {{"abcdefgh\x7f"}, "abcdefg", 4, "efg"},
+      {{"abcdefgh\x1b[H\x1b[3~\x1b[3~\x1b[3~"}, "defgh", 0, "defgh"},
+      {{"abcdefgh\x1b"}, "", 0, ""},
+      {{std::string(200, 'x') + "\r"}, std::string(200, 'x'), 196, "xxxx"},
+  };
+  for (const auto& c : cases) {
+    LineEditor editor(true, 6);
+    const std::string echo = Type(editor, c.bursts);
+    const std::string typed = c.bursts.front();
+    EXPECT_EQ(editor.Line(), c.line) << typed;
+    EXPECT_EQ(editor.FirstShown(), c.first) << typed;
+    EXPECT_EQ(RowShown(echo), c.shown) << typed;
+    EXPECT_LE(RowShown(echo).size(), 6u) << typed;
+    EXPECT_EQ(echo.find('\a'), std::string::npos) << "nothing is refused: " << typed;
+  }
+  LineEditor narrow(true, 4);
+  EXPECT_EQ(Type(narrow, {"abcde"}), "abcd\b\b\b\bde  \b\b");
 }
 
 TEST(LineEditor, CtrlCBreaksOff) {
