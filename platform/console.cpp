@@ -33,6 +33,10 @@ int lostErrno = 0;
 // What the signal path may touch: plain data, set before raw mode starts.
 termios found;
 volatile std::sig_atomic_t raw = 0;
+// The terminal was sent attributes of the program's own since the last reset.
+volatile std::sig_atomic_t coloured = 0;
+
+constexpr char kPlainAttributes[] = "\x1b[0m";
 
 void Emit(std::string_view bytes) {
   pending.append(bytes);
@@ -70,6 +74,27 @@ void RestoreTerminal() {
   if (!raw) return;
   raw = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &found);
+}
+
+// The terminal is handed back in its own colours, not the last ones shown.
+void ResetAttributes() {
+  if (!coloured) return;
+  coloured = 0;
+  Emit(kPlainAttributes);
+  ConsoleFlush();
+}
+
+void ResetAttributesFromSignal() {
+  if (!coloured) return;
+  coloured = 0;
+  [[maybe_unused]] const ssize_t ignored =
+      ::write(STDOUT_FILENO, kPlainAttributes, sizeof kPlainAttributes - 1);
+}
+
+void NoteColoured() {
+  if (coloured) return;
+  AddExitRestore(ResetAttributes, ResetAttributesFromSignal);
+  coloured = 1;
 }
 
 // Keys come one at a time, unechoed, and ^C is a key: the console edits and
@@ -153,6 +178,7 @@ bool ConsoleIsInteractive() { return isatty(STDIN_FILENO) == 1; }
 
 void ConsoleColour(int fore, int back) {
   if (!ConsoleIsTerminal()) return;
+  NoteColoured();
   Emit(TerminalColour(TextAttribute(fore, back & 7)));
 }
 
@@ -200,6 +226,8 @@ void ConsoleClearRows(int first, int last) {
 
 void ConsoleShowAnsiText(std::string_view text) {
   if (ConsoleIsTerminal()) {
+    // Its ANSI sequences may have changed the colours.
+    if (text.find('\x1b') != text.npos) NoteColoured();
     EmitText(text);
   } else {
     Emit(WithoutEscapes(text));

@@ -8,7 +8,9 @@ namespace aph {
 // The local console of the sysop programs: the program's standard output and
 // input. Colours, positioning and clearing reach a terminal only; output that
 // goes to a file or a pipe is the plain text, so scripts and tests can read it.
-// Text is code page 437, shown as UTF-8 on a UTF-8 terminal.
+// Text is code page 437, shown as UTF-8 on a UTF-8 terminal. A terminal that
+// was sent colours gets its own attributes back on every way out, by a signal
+// too.
 
 bool ConsoleIsTerminal();
 // A person can answer: standard input is a terminal.

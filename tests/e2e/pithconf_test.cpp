@@ -335,6 +335,18 @@ class PithconfOnATerminal : public TempDirTest {
            (modes.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
   }
 
+  // The attributes the terminal was left with: the last SGR sequence sent.
+  std::string LastAttributes() const {
+    for (size_t end = shown_.rfind('m'); end != std::string::npos;
+         end = end == 0 ? std::string::npos : shown_.rfind('m', end - 1)) {
+      const size_t start = shown_.rfind("\x1b[", end);
+      if (start == std::string::npos) break;
+      const std::string sequence = shown_.substr(start, end + 1 - start);
+      if (sequence.find_first_not_of("0123456789;", 2) == sequence.size() - 1) return sequence;
+    }
+    return "";
+  }
+
   const std::string& Shown() const { return shown_; }
 
  private:
@@ -357,6 +369,7 @@ TEST_F(PithconfOnATerminal, EditsEachAnswerAndEchoesItAtItsPrompt) {
     EXPECT_NE(Shown().find(echoed), std::string::npos) << echoed;
   }
   EXPECT_TRUE(TerminalRestored());
+  EXPECT_EQ(LastAttributes(), "\x1b[0m");
 }
 
 // Longer than the row has room for: the answer scrolls in its field and is
@@ -402,6 +415,7 @@ TEST_F(PithconfOnATerminal, CtrlCEndsItWithWhatWasConfirmed) {
   EXPECT_EQ(ReadFile("PITHOS.CNF"), "C:\\BBS\\DOOR.SYS\r\nNight Owl, Inc.\r\nAda\r\nQuill\r\n");
   EXPECT_EQ(ReadFile("SAGEPICK.CNF"), "1\r\nFILE\r\n");
   EXPECT_TRUE(TerminalRestored());
+  EXPECT_EQ(LastAttributes(), "\x1b[0m");
 }
 
 TEST_F(PithconfOnATerminal, KilledAtAPromptGivesTheTerminalBack) {
@@ -410,6 +424,7 @@ TEST_F(PithconfOnATerminal, KilledAtAPromptGivesTheTerminalBack) {
   Kill(SIGTERM);
   EXPECT_EQ(Finish(), 128 + SIGTERM);
   EXPECT_TRUE(TerminalRestored());
+  EXPECT_EQ(LastAttributes(), "\x1b[0m");
   EXPECT_FALSE(Exists("PITHOS.CNF"));
 }
 
