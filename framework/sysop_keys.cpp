@@ -53,10 +53,13 @@ void ToggleLocalDisplay() {
 }
 
 // PCBoard's one-letter requests to the BBS; other BBSes have no such flag.
+// The status rows show the request at once, as they show the arrow keys'
+// changes: a sysop who saw nothing would press again and take it back.
 void TogglePcBoardFlag(std::string_view letter) {
   SessionInfo& session = Session();
   if (!IsPcBoardFamily(session.DropFileKind)) return;
   session.SysopNextFlag = session.SysopNextFlag == letter ? " " : std::string(letter);
+  UpdateStatusLine();
 }
 
 void ToggleExitToDos() { TogglePcBoardFlag("X"); }

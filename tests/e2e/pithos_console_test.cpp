@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "terminal/screen_renderer.h"
 #include "tests/e2e/sysop_screen.h"
 
 namespace aph::test {
@@ -204,6 +205,24 @@ INSTANTIATE_TEST_SUITE_P(Pithos, SysopTypesUtf8,
                            return tested.param.locale == "C" ? std::string("C")
                                                              : std::string("Utf8");
                          });
+
+// PCBoard's exit-to-DOS request shows on the status row as soon as the sysop
+// presses Alt+X, and goes when it is pressed again.
+TEST_F(SysopScreen, AltXShowsOnTheStatusRowAtOnce) {
+  CopyFolder("pcboard-remote");
+  WriteFile("PITHOS.CNF", "PCBOARD.SYS\r\nThe Lighthouse BBS\r\nMark\r\nHansen\r\n");
+  Start(OnTheTerminal());
+  ToMenu();
+  ASSERT_TRUE(sysop_.Await("HOME=Help", kPatience)) << sysop_.Seen();
+  sysop_.Drain(0.2);
+  const std::string blinking = TerminalColour(0xF0);
+  sysop_.Type("\x1bx");
+  EXPECT_TRUE(sysop_.Await("\x1b[24;74H" + blinking + "X", 2.0)) << sysop_.Unawaited();
+  sysop_.Type("\x1bx");
+  EXPECT_TRUE(sysop_.Await("\x1b[24;74H" + blinking + " ", 2.0)) << sysop_.Unawaited();
+  caller_.Type("q");
+  EXPECT_TRUE(EndPressingKeys().ended);
+}
 
 // With neither a caller's line nor a console there is nothing to poll, and
 // the wait must still wake for the signal.

@@ -142,14 +142,6 @@ std::vector<std::string> Disagreements(const CheckedFields& checked,
 
 class RealDropFiles : public SysopScreen, public ::testing::WithParamInterface<RealDropFile> {
  protected:
-  void CopyFolder(const std::string& folder) {
-    fs::remove(fs::path(Dir()) / "DOOR.SYS");  // the run's own, for other tests
-    const fs::path from = fs::path(APHORIUM_FIXTURE_DIR) / "dropfiles" / folder;
-    for (const auto& entry : fs::directory_iterator(from)) {
-      fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
-    }
-  }
-
   int TimeLeftWrittenBack(const RealDropFile& c) {
     const std::string written = ReadFile(c.writtenFile);
     if (c.line > 0) return std::stoi(LineOf(written, c.line)) / c.seconds;

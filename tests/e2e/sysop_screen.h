@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/pithos_e2e.h"
@@ -31,7 +32,8 @@ inline std::string Plain(const std::string& bytes) {
 // cursor before `text` was last drawn in `seen`; "" when none did.
 inline std::string PlacedAt(const std::string& seen, const std::string& text) {
   const size_t shown = seen.rfind(text);
-  for (size_t at = seen.rfind("\x1b[", shown); shown != std::string::npos && at != std::string::npos;
+  for (size_t at = seen.rfind("\x1b[", shown);
+       shown != std::string::npos && at != std::string::npos;
        at = at == 0 ? std::string::npos : seen.rfind("\x1b[", at - 1)) {
     size_t end = at + 2;
     while (end < shown && !(seen[end] >= '@' && seen[end] <= '~')) ++end;
@@ -60,6 +62,17 @@ class SysopScreen : public PithosRun {
     start.console = "";
     start.terminal = sysop_.Device();
     return start;
+  }
+
+  // The drop files a real BBS program wrote, from the fixtures' `folder`, in
+  // place of the run's own DOOR.SYS.
+  void CopyFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    fs::remove(fs::path(Dir()) / "DOOR.SYS");
+    const fs::path from = fs::path(APHORIUM_FIXTURE_DIR) / "dropfiles" / folder;
+    for (const auto& entry : fs::directory_iterator(from)) {
+      fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
+    }
   }
 
   // What stays on the sysop's normal screen once the door is gone.

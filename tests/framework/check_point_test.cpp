@@ -8,6 +8,7 @@
 #include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
+#include "framework/status_line.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
@@ -116,6 +117,21 @@ TEST_P(AltKeys, ToggleThePcBoardFlag) {
   CheckPoint();
   EXPECT_EQ(Session().SysopNextFlag, c.after);
   EXPECT_EQ(TheKeyboard().Buffer().empty(), c.trapped);
+  // Shown at once, without waiting for the status timer.
+  const std::string flagShown = TheLocalScreen().RowText(24).substr(73, 1);
+  EXPECT_EQ(flagShown, c.trapped && IsPcBoardFamily(c.kind) ? c.after : " ");
+}
+
+TEST_F(CheckPointTest, AltXTakesTheLegendAwayToShowTheRequest) {
+  Session().DropFileKind = DropFileKind::PcBoardSys;
+  ToggleKeyHelp();
+  ASSERT_EQ(Framework().StatusHelpShown, 1);
+  PressLocal(scan::kAltX, kShiftAlt);
+  CheckPoint();
+  EXPECT_EQ(Framework().StatusHelpShown, 0);
+  EXPECT_EQ(TheLocalScreen().RowText(25).substr(59, 9), "HOME=Help");
+  EXPECT_EQ(TheLocalScreen().Cell(24, 74).code, 'X');
+  EXPECT_EQ(TheLocalScreen().Cell(24, 74).attribute, 0xF0) << "blinking black on grey";
 }
 
 INSTANTIATE_TEST_SUITE_P(
