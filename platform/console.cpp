@@ -13,6 +13,7 @@
 #include "platform/exit_restores.h"
 #include "platform/failure.h"
 #include "platform/host_io.h"
+#include "terminal/charset.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
 #include "terminal/line_editor.h"
@@ -38,16 +39,28 @@ volatile std::sig_atomic_t coloured = 0;
 
 constexpr char kPlainAttributes[] = "\x1b[0m";
 
+// Read once: the echo asks for every key typed.
+Charset TerminalCharset() {
+  static const Charset charset = LocaleCharset();
+  return charset;
+}
+
+// Code page 437 text as the terminal shows it; the console's controls stay.
+std::string ForTerminal(std::string_view text) {
+  if (TerminalCharset() == Charset::Utf8) return Cp437ToUtf8(text);
+  return ToCallerCharset(text, TerminalCharset());
+}
+
 void Emit(std::string_view bytes) {
   pending.append(bytes);
   if (pending.size() >= 1 << 16) ConsoleFlush();
 }
 
-// Program text as the terminal should get it.
+// Program text as the terminal should get it; a file or a pipe gets it as
+// it is.
 void EmitText(std::string_view text) {
-  static const bool utf8 = ConsoleIsTerminal() && LocaleIsUtf8();
-  if (utf8) {
-    Emit(Cp437ToUtf8(text));
+  if (ConsoleIsTerminal()) {
+    Emit(ForTerminal(text));
   } else {
     Emit(text);
   }
@@ -118,11 +131,12 @@ bool EnterRaw() {
 // The echo goes to the terminal that types, wherever standard output goes.
 void Echo(std::string_view text) {
   if (text.empty()) return;
-  WriteAll(STDIN_FILENO, LocaleIsUtf8() ? Cp437ToUtf8(text) : std::string(text));
+  WriteAll(STDIN_FILENO, ForTerminal(text));
 }
 
 bool ReadTerminalLine(std::string& line) {
-  LineEditor editor(LocaleIsUtf8(), static_cast<size_t>(std::max(0, kScreenColumns - column)));
+  LineEditor editor(TerminalCharset() == Charset::Utf8,
+                    static_cast<size_t>(std::max(0, kScreenColumns - column)));
   while (editor.GetState() == LineEditor::State::Editing) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&input, 1, editor.Holding() ? kLoneEscMs : -1);

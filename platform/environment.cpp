@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "terminal/text_case.h"
+
 namespace aph {
 
 std::optional<std::string> EnvironmentSetting(const std::string& name) {
@@ -14,17 +16,22 @@ std::string EnvironmentValue(const std::string& name) {
   return EnvironmentSetting(name).value_or("");
 }
 
-bool LocaleIsUtf8() {
-  static const bool utf8 = [] {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const std::string value = EnvironmentValue(name);
-      if (!value.empty())
-        return value.find("UTF-8") != value.npos || value.find("utf8") != value.npos ||
-               value.find("UTF8") != value.npos || value.find("utf-8") != value.npos;
-    }
-    return false;
-  }();
-  return utf8;
+Charset LocaleCharset() {
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = EnvironmentValue(name);
+    if (!locale.empty()) break;
+  }
+  // language_territory.codeset@modifier; a name without a dot is a codeset.
+  const std::string codeset = locale.substr(locale.find('.') + 1);
+  std::string spelled;
+  for (char c : codeset.substr(0, codeset.find('@'))) {
+    if (c != '-' && c != '_') spelled += c;
+  }
+  spelled = LowerCase(spelled);
+  if (spelled == "utf8") return Charset::Utf8;
+  if (spelled == "ibm437" || spelled == "cp437" || spelled == "437") return Charset::Cp437;
+  return Charset::Ascii;
 }
 
 }  // namespace aph

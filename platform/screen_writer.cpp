@@ -38,7 +38,7 @@ void ScreenWriter::Draw(const ScreenFrame& frame) {
   const bool repaint = NeedsRepaint();
   ScreenFrame before = shown_ ? *shown_ : frame;
   before.beeps = beepsRung_;
-  const std::string bytes = RenderFrame(before, frame, size_, repaint);
+  const std::string bytes = RenderFrame(before, frame, size_, charset_, repaint);
   shown_ = frame;
   beepsRung_ = frame.beeps;
   repaint_ = false;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "terminal/charset.h"
 #include "terminal/screen_renderer.h"
 
 namespace aph {
@@ -10,8 +11,10 @@ namespace aph {
 // Sends frames to a terminal's handle; the one place that writes to it.
 class ScreenWriter {
  public:
-  // Beeps rung after `beepsBefore` sound at the first Draw.
-  ScreenWriter(int fd, int beepsBefore) : fd_(fd), beepsRung_(beepsBefore) {}
+  // Beeps rung after `beepsBefore` sound at the first Draw; the cells are
+  // drawn in the terminal's `charset`.
+  ScreenWriter(int fd, int beepsBefore, Charset charset)
+      : fd_(fd), charset_(charset), beepsRung_(beepsBefore) {}
 
   // Whether the next frame must be drawn whole: none was drawn yet, the
   // terminal's size changed, or something else wrote to it.
@@ -27,6 +30,7 @@ class ScreenWriter {
 
  private:
   int fd_;
+  Charset charset_;
   bool gone_ = false;
   bool repaint_ = true;
   int beepsRung_;

@@ -37,7 +37,8 @@ constexpr double kLoneEscSeconds = kLoneEscMs / 1000.0;
 // The sysop's keys, read from the console terminal as they come.
 class HostKeyboard final : public LocalKeyboard {
  public:
-  explicit HostKeyboard(int fd) : fd_(fd), decoder_(LocaleIsUtf8()) {}
+  // `utf8`: the terminal types UTF-8.
+  HostKeyboard(int fd, bool utf8) : fd_(fd), utf8_(utf8), decoder_(utf8) {}
 
   void Pump() override {
     char bytes[256];
@@ -68,10 +69,11 @@ class HostKeyboard final : public LocalKeyboard {
   }
 
   // Half a sequence from before the shell ran means nothing now.
-  void ForgetHeld() { decoder_ = KeyDecoder(LocaleIsUtf8()); }
+  void ForgetHeld() { decoder_ = KeyDecoder(utf8_); }
 
  private:
   int fd_;
+  bool utf8_;
   KeyDecoder decoder_;
   ClockReading lastByte_;
 };
@@ -80,11 +82,14 @@ struct Console {
   Console(int handle, const termios& modes, const LocalScreen& screen)
       : fd(handle),
         found(modes),
-        writer(handle, screen.BeepCount()),
-        keyboard(handle),
+        writer(handle, screen.BeepCount(), charset),
+        keyboard(handle, charset == Charset::Utf8),
         generationAtOpen(screen.Generation()) {}
   int fd;
   termios found;
+  // The screen is drawn, and keys read, in what the sysop's locale says the
+  // terminal shows.
+  Charset charset = LocaleCharset();
   ScreenWriter writer;
   HostKeyboard keyboard;
   // What the screen held when the console opened, so that a run that never
@@ -231,7 +236,7 @@ void ShowLastFrame() {
   Draw();
   const ScreenFrame last = ShownFrame();
   LeaveRaw();
-  console->writer.Send(kPlainColours + FrameText(last));
+  console->writer.Send(kPlainColours + FrameText(last, console->charset));
 }
 
 }  // namespace
@@ -265,7 +270,7 @@ void RenderLocalScreen() {
 void ShowOnSysopTerminal(const ScreenFrame& frame) {
   if (!console) return;
   // A watch starts afresh: the bells the node rang before are not rung.
-  if (!console->watched) console->writer = ScreenWriter(console->fd, frame.beeps);
+  if (!console->watched) console->writer = ScreenWriter(console->fd, frame.beeps, console->charset);
   console->watched = frame;
   ++console->watchedFrames;
   RenderLocalScreen();

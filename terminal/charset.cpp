@@ -1,5 +1,7 @@
 #include "terminal/charset.h"
 
+#include <array>
+
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
 #include "terminal/text_case.h"
@@ -101,6 +103,19 @@ std::string FileTextToCallerCharset(std::string_view cp437, Charset charset) {
     }
   }
   return out;
+}
+
+std::string_view ScreenGlyph(unsigned char code, Charset charset) {
+  static const std::array<char, 256> bytes = [] {
+    std::array<char, 256> all{};
+    for (std::size_t byte = 0; byte < all.size(); ++byte) all[byte] = static_cast<char>(byte);
+    return all;
+  }();
+  if (charset == Charset::Utf8) return Cp437Glyph(code);
+  if (code < 32) return kAsciiLow.substr(code, 1);
+  if (code == 127) return "^";  // the house, its roof
+  if (code > 127 && charset == Charset::Ascii) return kAsciiHigh.substr(code - 128, 1);
+  return {&bytes[code], 1};
 }
 
 std::string_view Utf8Keys::Take(unsigned char byte) {

@@ -37,6 +37,13 @@ std::string ToCallerCharset(std::string_view cp437, Charset charset);
 // as it is. Codes from 127 up go as ToCallerCharset sends them.
 std::string FileTextToCallerCharset(std::string_view cp437, Charset charset);
 
+// A cell of the PC's screen as a terminal of `charset` shows it: one glyph,
+// never a control. Utf8 gives the code's glyph; Cp437 the code itself, but
+// for codes below 32 and 127, which such a terminal acts on; Ascii the
+// stand-in ToCallerCharset sends. Those codes get a 7-bit stand-in of what
+// their glyph looks like (-> as >, a note as d).
+std::string_view ScreenGlyph(unsigned char code, Charset charset);
+
 // What a UTF-8 terminal types, turned back into code page 437 a byte at a
 // time.
 class Utf8Keys {

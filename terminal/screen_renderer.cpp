@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "terminal/cp437.h"
-
 namespace aph {
 namespace {
 
@@ -69,7 +67,7 @@ ScreenFrame ScreenFrame::Of(const LocalScreen& screen) {
 }
 
 std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, TerminalSize size,
-                        bool repaint) {
+                        Charset charset, bool repaint) {
   std::string out;
   size.rows = std::max(size.rows, 1);
   size.columns = std::max(size.columns, 1);
@@ -94,7 +92,7 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
         out += TerminalColour(cell.attribute);
         colour = cell.attribute;
       }
-      out += Cp437Glyph(cell.code);
+      out += ScreenGlyph(cell.code, charset);
       // After the last column the terminal holds the cursor there, waiting
       // to wrap; where the next glyph goes is then its own business.
       placeKnown = column < size.columns;
@@ -115,7 +113,7 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
   return out;
 }
 
-std::string FrameText(const ScreenFrame& frame) {
+std::string FrameText(const ScreenFrame& frame, Charset charset) {
   const auto blank = [](const ScreenCell& cell) {
     return (cell.code == ' ' || cell.code == 0) && (cell.attribute & 0x70) == 0;
   };
@@ -137,7 +135,7 @@ std::string FrameText(const ScreenFrame& frame) {
         out += TerminalColour(cell.attribute);
         colour = cell.attribute;
       }
-      out += Cp437Glyph(cell.code);
+      out += ScreenGlyph(cell.code, charset);
     }
     out += "\x1b[0m\r\n";
   }

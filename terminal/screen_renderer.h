@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/charset.h"
 #include "terminal/local_screen.h"
 
 namespace aph {
@@ -31,18 +32,19 @@ struct TerminalSize {
 std::string TerminalColour(unsigned char attribute);
 
 // The bytes that turn an xterm-compatible terminal of `size` showing `before`
-// into one showing `now`: changed cells only, code page 437 as UTF-8, moves
-// and colour changes only where needed, a BEL for each new beep. With
+// into one showing `now`: changed cells only, each as ScreenGlyph shows it in
+// the terminal's `charset`, moves and colour changes only where needed, a BEL
+// for each new beep. With
 // `repaint` the terminal's content is unknown, so it is cleared and every cell
 // drawn. A terminal of fewer than 25 rows keeps the two status rows on its
 // last two rows and above them shows the rows of the session area that hold
 // the cursor; columns beyond a narrow terminal's edge are left out.
 std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, TerminalSize size,
-                        bool repaint);
+                        Charset charset, bool repaint);
 
 // The frame as lines of coloured text for a terminal's normal screen, where
 // the last screen of a run stays readable: trailing blank cells and rows left
 // out, colours reset at the end of every line.
-std::string FrameText(const ScreenFrame& frame);
+std::string FrameText(const ScreenFrame& frame, Charset charset);
 
 }  // namespace aph

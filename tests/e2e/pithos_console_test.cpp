@@ -206,6 +206,48 @@ INSTANTIATE_TEST_SUITE_P(Pithos, SysopTypesUtf8,
                                                              : std::string("Utf8");
                          });
 
+// The sysop's screen in the character set the sysop's locale names: the
+// title's bar of upper half blocks as UTF-8, as code page 437's own bytes, or
+// as a 7-bit stand-in where the locale names neither.
+struct LocaleScreen {
+  std::string name;
+  std::string locale;
+  std::string bar;
+  bool sevenBits;
+};
+
+void PrintTo(const LocaleScreen& c, std::ostream* out) { *out << c.name; }
+
+class LocaleOnTheSysopsScreen : public SysopScreen,
+                                public ::testing::WithParamInterface<LocaleScreen> {};
+
+TEST_P(LocaleOnTheSysopsScreen, DrawsTheScreenInItsCharacterSet) {
+  const LocaleScreen& c = GetParam();
+  DoorStart start = OnTheTerminal();
+  start.env = {{"LC_ALL", c.locale}};
+  Start(start);
+  AnswerProbe(true);
+  ASSERT_TRUE(caller_.Await("to Continue", kPatience)) << caller_.Seen();
+  EXPECT_TRUE(sysop_.Await(c.bar + c.bar + c.bar, kPatience)) << sysop_.Seen();
+  door_->Signal(SIGTERM);
+  ASSERT_TRUE(End().ended);
+  sysop_.Drain(0.2);
+  const std::string& seen = sysop_.Seen();
+  if (c.bar != "\xe2\x96\x80") {
+    EXPECT_EQ(seen.find("\xe2\x96\x80"), std::string::npos);
+  }
+  if (c.sevenBits) {
+    EXPECT_TRUE(std::ranges::none_of(seen, [](char b) { return b & 0x80; })) << seen;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pithos, LocaleOnTheSysopsScreen,
+    ::testing::Values(LocaleScreen{"Utf8", "C.UTF-8", "\xe2\x96\x80", false},
+                      LocaleScreen{"CodePage437", "en_US.CP437", "\xdf", false},
+                      LocaleScreen{"Ascii", "C", "#", true}),
+    [](const ::testing::TestParamInfo<LocaleScreen>& tested) { return tested.param.name; });
+
 // PCBoard's exit-to-DOS request shows on the status row as soon as the sysop
 // presses Alt+X, and goes when it is pressed again.
 TEST_F(SysopScreen, AltXShowsOnTheStatusRowAtOnce) {

@@ -36,7 +36,7 @@ bool SameModes(const termios& a, const termios& b) {
 
 std::string Repaint(TerminalSize size = {}) {
   const ScreenFrame frame = ScreenFrame::Of(TheLocalScreen());
-  return RenderFrame(frame, frame, size, true);
+  return RenderFrame(frame, frame, size, Charset::Utf8, true);
 }
 
 // The sysop's terminal is the slave of a pty; the test watches at the master.
@@ -49,10 +49,12 @@ class SysopTerminalTest : public test::TempDirTest {
     ASSERT_GE(slave_, 0);
     ASSERT_EQ(tcgetattr(slave_, &found_), 0);
     setenv("APHORIUM_CONSOLE", pty_.SlavePath().c_str(), 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
   }
   void TearDown() override {
     CloseSysopTerminal();
     unsetenv("APHORIUM_CONSOLE");
+    unsetenv("LC_ALL");
     close(slave_);
     test::TempDirTest::TearDown();
   }
@@ -141,6 +143,39 @@ TEST_F(SysopTerminalTest, RendersWholeFirstThenOnlyChanges) {
   EXPECT_EQ(Shown(change.size()), change);
 }
 
+// The same cell as its UTF-8 glyph, its own code page 437 byte or a 7-bit
+// stand-in, as the locale names the terminal's character set; the last
+// screen left on the normal screen too.
+TEST_F(SysopTerminalTest, DrawsInTheCharacterSetOfTheLocale) {
+  const struct {
+    const char* locale;
+    Charset charset;
+    std::string block;
+  } cases[] = {
+      {"C.UTF-8", Charset::Utf8, "\xe2\x96\x80"},
+      {"en_US.CP437", Charset::Cp437, "\xdf"},
+      {"C", Charset::Ascii, "#"},
+  };
+  for (const auto& c : cases) {
+    setenv("LC_ALL", c.locale, 1);
+    TheLocalScreen() = LocalScreen();
+    TheLocalScreen().Print("\xdf");
+    OpenSysopTerminal({});
+    RenderLocalScreen();
+    const ScreenFrame frame = ScreenFrame::Of(TheLocalScreen());
+    const std::string whole = RenderFrame(frame, frame, {}, c.charset, true);
+    EXPECT_EQ(Shown(kEnterScreen.size() + whole.size()), kEnterScreen + whole) << c.locale;
+    EXPECT_NE(whole.find(TerminalColour(7) + c.block), std::string::npos) << c.locale;
+    CloseSysopTerminal();
+    // The terminal's own modes are back, so its line ends get a CR of their own.
+    std::string normal = ShownSoFar();
+    std::erase(normal, '\r');
+    std::string expected = kLeaveScreen + kPlain + FrameText(frame, c.charset);
+    std::erase(expected, '\r');
+    EXPECT_EQ(normal, expected) << c.locale;
+  }
+}
+
 TEST_F(SysopTerminalTest, SmallOrResizedTerminalIsRepaintedClipped) {
   OpenSysopTerminal({});
   RenderLocalScreen();
@@ -202,10 +237,10 @@ TEST_F(SysopTerminalTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
   // The terminal's own modes are back, so its line ends get a CR of their own.
   std::string normal = shown.substr(left + kLeaveScreen.size());
   std::erase(normal, '\r');
-  std::string expected = kPlain + FrameText(ScreenFrame::Of(TheLocalScreen()));
+  std::string expected = kPlain + FrameText(ScreenFrame::Of(TheLocalScreen()), Charset::Utf8);
   std::erase(expected, '\r');
   EXPECT_EQ(normal, expected);
-  EXPECT_NE(FrameText(ScreenFrame::Of(TheLocalScreen())).find("Carrier lost ..."),
+  EXPECT_NE(FrameText(ScreenFrame::Of(TheLocalScreen()), Charset::Utf8).find("Carrier lost ..."),
             std::string::npos);
 }
 
@@ -218,7 +253,7 @@ TEST_F(SysopTerminalTest, AWatchedFrameIsShownInPlaceOfTheLocalScreen) {
   OpenSysopTerminal({});
   const ScreenFrame first = ScreenFrame::Of(node);
   ShowOnSysopTerminal(first);
-  const std::string whole = kEnterScreen + RenderFrame(first, first, {}, true);
+  const std::string whole = kEnterScreen + RenderFrame(first, first, {}, Charset::Utf8, true);
   EXPECT_EQ(Shown(whole.size()), whole) << "a bell from before the watch is not rung";
   TheLocalScreen().Print("not shown");
   RenderLocalScreen();
@@ -228,13 +263,13 @@ TEST_F(SysopTerminalTest, AWatchedFrameIsShownInPlaceOfTheLocalScreen) {
   node.Beep();
   const ScreenFrame next = ScreenFrame::Of(node);
   ShowOnSysopTerminal(next);
-  const std::string change = RenderFrame(first, next, {}, false);
+  const std::string change = RenderFrame(first, next, {}, Charset::Utf8, false);
   EXPECT_EQ(change.back(), '\a');
   EXPECT_EQ(Shown(change.size()), change);
   CloseSysopTerminal();
   std::string normal = ShownSoFar();
   std::erase(normal, '\r');
-  std::string expected = kLeaveScreen + kPlain + FrameText(next);
+  std::string expected = kLeaveScreen + kPlain + FrameText(next, Charset::Utf8);
   std::erase(expected, '\r');
   EXPECT_EQ(normal, expected);
 }

@@ -48,6 +48,31 @@ TEST(Charset, ControlsAndAsciiPassEverySet) {
   EXPECT_EQ(ToCallerCharset(AllBytes(), Charset::Cp437), AllBytes());
 }
 
+// A screen cell is one glyph wherever it is drawn: never a byte a terminal
+// acts on, one byte outside UTF-8, seven bits for ASCII.
+TEST(Charset, ScreenGlyphIsNeverAControl) {
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<unsigned char>(code);
+    EXPECT_EQ(ScreenGlyph(c, Charset::Utf8), Cp437Glyph(c)) << code;
+    for (const Charset charset : {Charset::Cp437, Charset::Ascii}) {
+      const std::string_view glyph = ScreenGlyph(c, charset);
+      ASSERT_EQ(glyph.size(), 1u) << code;
+      const auto shown = static_cast<unsigned char>(glyph[0]);
+      EXPECT_TRUE(shown >= 32 && shown != 127) << code;
+      if (code >= 32 && code != 127) {
+        const std::string sent = ToCallerCharset(Byte(code), charset);
+        EXPECT_EQ(glyph, sent) << code;
+      }
+    }
+    EXPECT_LT(static_cast<unsigned char>(ScreenGlyph(c, Charset::Ascii)[0]), 128) << code;
+    if (code < 32 || code == 127) {
+      EXPECT_EQ(ScreenGlyph(c, Charset::Cp437), ScreenGlyph(c, Charset::Ascii)) << code;
+    }
+  }
+  EXPECT_EQ(ScreenGlyph(16, Charset::Ascii), ">");
+  EXPECT_EQ(ScreenGlyph(13, Charset::Cp437), "d");
+}
+
 TEST(Charset, AsciiIsOneSevenBitByteForEach) {
   const std::string all = AllBytes();
   const std::string sent = ToCallerCharset(all, Charset::Ascii);

@@ -20,6 +20,7 @@ struct RenderCase {
   std::function<void(ScreenFrame&)> change;  // turns the blank frame into the new one
   TerminalSize size;
   std::string bytes;
+  Charset charset = Charset::Utf8;
 };
 
 class Rendering : public ::testing::TestWithParam<RenderCase> {};
@@ -29,7 +30,7 @@ TEST_P(Rendering, SendsOnlyWhatChanged) {
   const ScreenFrame before;
   ScreenFrame now = before;
   c.change(now);
-  EXPECT_EQ(RenderFrame(before, now, c.size, false), c.bytes);
+  EXPECT_EQ(RenderFrame(before, now, c.size, c.charset, false), c.bytes);
 }
 
 const TerminalSize kFull;
@@ -96,6 +97,30 @@ INSTANTIATE_TEST_SUITE_P(
            f.column = 9;
          },
          kFull, "\x1b[0;37;40m☺•◙♪← \u00a0⌂"},
+        {"BoxCharactersAsCodePage437",
+         [](ScreenFrame& f) {
+           Put(f, 1, 1, "\xc9\xcd\xbb\xdf\x82", 0x0f);
+           f.column = 6;
+         },
+         kFull, "\x1b[0;97;40m\xc9\xcd\xbb\xdf\x82", Charset::Cp437},
+        {"BoxCharactersAsAscii",
+         [](ScreenFrame& f) {
+           Put(f, 1, 1, "\xc9\xcd\xbb\xdf\x82", 0x0f);
+           f.column = 6;
+         },
+         kFull, "\x1b[0;97;40m+-+#e", Charset::Ascii},
+        {"ControlRangeCodesAsCodePage437StandIns",
+         [](ScreenFrame& f) {
+           Put(f, 1, 1, std::string("\x01\x07\x0a\x0d\x1b\x00\xff\x7f", 8), 7);
+           f.column = 9;
+         },
+         kFull, "\x1b[0;37;40mo*#d< \xff^", Charset::Cp437},
+        {"ControlRangeCodesAsAsciiStandIns",
+         [](ScreenFrame& f) {
+           Put(f, 1, 1, std::string("\x01\x07\x0a\x0d\x1b\x00\xff\x7f", 8), 7);
+           f.column = 9;
+         },
+         kFull, "\x1b[0;37;40mo*#d<  ^", Charset::Ascii},
         {"CursorMoveOnly",
          [](ScreenFrame& f) {
            f.row = 10;
@@ -135,7 +160,7 @@ TEST(RenderFrame, RepaintClearsAndDrawsEveryCellOnce) {
   Put(frame, 25, 1, std::string(80, ' '), 0x70);
   frame.row = 3;
   frame.column = 7;
-  const std::string bytes = RenderFrame(frame, frame, TerminalSize{}, true);
+  const std::string bytes = RenderFrame(frame, frame, TerminalSize{}, Charset::Utf8, true);
   std::string expected = "\x1b[0m\x1b[2J";
   for (int row = 1; row <= 25; ++row) {
     expected += "\x1b[" + std::to_string(row) + ";1H";
@@ -151,7 +176,7 @@ TEST(RenderFrame, RepaintOfAHiddenCursorSaysSoAndRingsNoOldBeeps) {
   ScreenFrame frame;
   frame.cursorVisible = false;
   frame.beeps = 4;
-  const std::string bytes = RenderFrame(frame, frame, TerminalSize{}, true);
+  const std::string bytes = RenderFrame(frame, frame, TerminalSize{}, Charset::Utf8, true);
   EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b[?25l");
   EXPECT_EQ(bytes.find('\a'), std::string::npos);
 }
@@ -173,7 +198,8 @@ TEST(RenderFrame, ShortTerminalShowsTheSessionRowsThatHoldTheCursor) {
   for (const Case c :
        {Case{24, 22, 1}, Case{24, 23, 2}, Case{10, 5, 1}, Case{10, 17, 10}, Case{10, 24, 16}}) {
     const ScreenFrame frame = NumberedRows(c.cursorRow);
-    const std::string bytes = RenderFrame(frame, frame, TerminalSize{c.terminalRows, 80}, true);
+    const std::string bytes =
+        RenderFrame(frame, frame, TerminalSize{c.terminalRows, 80}, Charset::Utf8, true);
     const std::string where =
         "rows " + std::to_string(c.terminalRows) + ", cursor on " + std::to_string(c.cursorRow);
     EXPECT_NE(bytes.find("\x1b[1;1H\x1b[0;37;40mr" + std::to_string(c.firstShown) + " "),
@@ -194,9 +220,9 @@ TEST(RenderFrame, CursorLeavingAShortTerminalsViewRepaintsIt) {
   const TerminalSize small{24, 80};
   ScreenFrame before = NumberedRows(1);
   ScreenFrame now = NumberedRows(23);
-  EXPECT_TRUE(RenderFrame(before, now, small, false).starts_with("\x1b[0m\x1b[2J"));
+  EXPECT_TRUE(RenderFrame(before, now, small, Charset::Utf8, false).starts_with("\x1b[0m\x1b[2J"));
   now.row = 20;
-  EXPECT_EQ(RenderFrame(before, now, small, false), "\x1b[20;1H");
+  EXPECT_EQ(RenderFrame(before, now, small, Charset::Utf8, false), "\x1b[20;1H");
 }
 
 TEST(FrameText, LinesOfTheLastScreenWithoutTrailingBlanks) {
@@ -205,12 +231,12 @@ TEST(FrameText, LinesOfTheLastScreenWithoutTrailingBlanks) {
   Put(frame, 1, 17, " Loading Owl", 0x0b);
   Put(frame, 3, 1, "\xc9", 0x0f);
   Put(frame, 4, 70, " ", 0x70);
-  EXPECT_EQ(FrameText(frame),
+  EXPECT_EQ(FrameText(frame, Charset::Utf8),
             "\x1b[0;91;40mCarrier lost ...\x1b[0;96;40m Loading Owl\x1b[0m\r\n"
             "\x1b[0m\r\n"
             "\x1b[0;97;40m╔\x1b[0m\r\n" +
                 std::string("\x1b[0;37;40m") + std::string(69, ' ') + "\x1b[0;30;47m \x1b[0m\r\n");
-  EXPECT_EQ(FrameText(ScreenFrame{}), "");
+  EXPECT_EQ(FrameText(ScreenFrame{}, Charset::Utf8), "");
 }
 
 TEST(RenderFrame, FrameOfTheScreenCarriesCellsCursorAndBeeps) {
