@@ -10,10 +10,16 @@ std::string MoveTo(int row, int column) {
 }
 
 constexpr int kSessionRows = LocalScreen::kRows - 2;
+// The status rows' right-hand fields, the minutes and the clock, and the
+// blank before them.
+constexpr int kStatusTailFirst = 70;
+constexpr int kStatusTailLast = 79;
 
-// Where the rows of the local screen land on a terminal of `rows` rows.
+// Where the cells of the local screen land on a terminal of `rows` x
+// `columns`.
 struct Viewport {
   int rows;
+  int columns;
   int top = 1;                     // the first session row shown
   int sessionRows = kSessionRows;  // how many are shown
 
@@ -27,11 +33,21 @@ struct Viewport {
     const int shown = TerminalRow(row);
     return shown > 0 ? shown : std::min(row, rows);
   }
+  // The cell of `row` that the terminal's `column` shows. A narrow terminal
+  // shows the start of each status row (the node, the caller's name) and, at
+  // its right edge, the minutes and the clock; the middle is left out.
+  int LocalColumn(int row, int column) const {
+    if (columns >= LocalScreen::kColumns || row <= kSessionRows) return column;
+    const int tail = kStatusTailLast - kStatusTailFirst + 1;
+    if (column <= columns - tail) return column;
+    return kStatusTailLast - (columns - column);
+  }
 };
 
 // A short terminal shows the session rows nearest the cursor.
-Viewport ViewportFor(int cursorRow, int rows) {
-  Viewport view{rows};
+Viewport ViewportFor(int cursorRow, TerminalSize size) {
+  Viewport view{size.rows, size.columns};
+  const int rows = size.rows;
   if (rows >= LocalScreen::kRows) return view;
   view.sessionRows = std::max(0, rows - 2);
   const int row = std::clamp(cursorRow, 1, kSessionRows);
@@ -71,9 +87,9 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
   std::string out;
   size.rows = std::max(size.rows, 1);
   size.columns = std::max(size.columns, 1);
-  const Viewport view = ViewportFor(now.row, size.rows);
+  const Viewport view = ViewportFor(now.row, size);
   // A view that moved shows other rows in every place: nothing can be kept.
-  if (ViewportFor(before.row, size.rows).top != view.top) repaint = true;
+  if (ViewportFor(before.row, size).top != view.top) repaint = true;
   bool placeKnown = !repaint;
   int atRow = view.CursorRow(before.row);
   int atColumn = std::min(before.column, size.columns);
@@ -85,8 +101,9 @@ std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, Termi
     const int shownRow = view.TerminalRow(row);
     if (shownRow == 0) continue;
     for (int column = 1; column <= columns; ++column) {
-      const ScreenCell& cell = now.cells[row - 1][column - 1];
-      if (!repaint && cell == before.cells[row - 1][column - 1]) continue;
+      const int shownColumn = view.LocalColumn(row, column);
+      const ScreenCell& cell = now.cells[row - 1][shownColumn - 1];
+      if (!repaint && cell == before.cells[row - 1][shownColumn - 1]) continue;
       if (!placeKnown || atRow != shownRow || atColumn != column) out += MoveTo(shownRow, column);
       if (colour != cell.attribute) {
         out += TerminalColour(cell.attribute);

@@ -38,7 +38,10 @@ std::string TerminalColour(unsigned char attribute);
 // `repaint` the terminal's content is unknown, so it is cleared and every cell
 // drawn. A terminal of fewer than 25 rows keeps the two status rows on its
 // last two rows and above them shows the rows of the session area that hold
-// the cursor; columns beyond a narrow terminal's edge are left out.
+// the cursor. A terminal of fewer than 80 columns leaves out the session
+// rows' columns beyond its edge; it shows the start of each status row and,
+// at its right edge, their minutes and clock with the blank before them
+// (columns 70 to 79).
 std::string RenderFrame(const ScreenFrame& before, const ScreenFrame& now, TerminalSize size,
                         Charset charset, bool repaint);
 

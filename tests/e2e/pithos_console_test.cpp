@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +206,24 @@ INSTANTIATE_TEST_SUITE_P(Pithos, SysopTypesUtf8,
                            return tested.param.locale == "C" ? std::string("C")
                                                              : std::string("Utf8");
                          });
+
+// A terminal narrower than 80 columns shows the start of each status row and
+// its minutes and clock at its right edge; "HOME=Help" between them is left
+// out.
+TEST_F(SysopScreen, NarrowTerminalKeepsTheMinutesAndTheClockOfTheStatusRows) {
+  SetSize(24, 60);
+  WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
+  Start(OnTheTerminal());
+  ASSERT_TRUE(sysop_.Await("Up:Dn=3:7", kPatience)) << sysop_.Seen();
+  sysop_.Drain(0.2);
+  const std::string plain = Plain(sysop_.Seen());
+  EXPECT_TRUE(std::regex_search(plain, std::regex(R"(1 \(LOCAL\) ADA QUILL[^:]* \d+ \d\d:\d\d)")))
+      << plain;
+  EXPECT_TRUE(std::regex_search(plain, std::regex(R"(Up:Dn=3:7 +45 \d\d:\d\d)"))) << plain;
+  EXPECT_EQ(plain.find("HOME=Help"), std::string::npos) << plain;
+  door_->Signal(SIGTERM);
+  EXPECT_TRUE(End().ended);
+}
 
 // The sysop's screen in the character set the sysop's locale names: the
 // title's bar of upper half blocks as UTF-8, as code page 437's own bytes, or

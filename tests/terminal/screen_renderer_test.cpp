@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -223,6 +224,78 @@ TEST(RenderFrame, CursorLeavingAShortTerminalsViewRepaintsIt) {
   EXPECT_TRUE(RenderFrame(before, now, small, Charset::Utf8, false).starts_with("\x1b[0m\x1b[2J"));
   now.row = 20;
   EXPECT_EQ(RenderFrame(before, now, small, Charset::Utf8, false), "\x1b[20;1H");
+}
+
+// The rows a terminal of `size` shows after `bytes`: cursor moves and text,
+// colours ignored. Enough of a terminal for what RenderFrame sends.
+std::vector<std::string> Played(std::string_view bytes, TerminalSize size) {
+  std::vector<std::string> rows(static_cast<size_t>(size.rows),
+                                std::string(static_cast<size_t>(size.columns), ' '));
+  int row = 1;
+  int column = 1;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] != '\x1b') {
+      if (column <= size.columns)
+        rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] = bytes[at];
+      ++column;
+      continue;
+    }
+    const size_t end = bytes.find_first_of("HJmhl", at);
+    if (bytes[end] == 'H') {
+      const std::string_view place = bytes.substr(at + 2, end - at - 2);
+      row = std::stoi(std::string(place.substr(0, place.find(';'))));
+      column = std::stoi(std::string(place.substr(place.find(';') + 1)));
+    }
+    at = end;
+  }
+  return rows;
+}
+
+// Two status rows as the door draws them.
+ScreenFrame StatusRows() {
+  ScreenFrame frame;
+  Put(frame, 24, 1, "1 ", 0x4e);
+  Put(frame, 24, 3, "(2400E) ADA QUILL", 0x70);
+  Put(frame, 24, 30, "Aphorium Version 6.02 Release", 0x70);
+  Put(frame, 24, 71, " 96", 0x70);
+  Put(frame, 24, 75, "20:15", 0x70);
+  Put(frame, 25, 1, "A (12-01-26)  Sec(0)=100  Times On=12  Up:Dn=3:7           HOME=Help", 0x70);
+  Put(frame, 25, 71, " 45", 0x70);
+  Put(frame, 25, 75, "12:19", 0x70);
+  return frame;
+}
+
+// Below 80 columns the status rows keep their start, the node and the name,
+// and end in the minutes and the clock: what lies between is left out.
+TEST(RenderFrame, NarrowTerminalKeepsTheStatusRowsMinutesAndClock) {
+  const ScreenFrame frame = StatusRows();
+  const auto cells = [&](int row, int from, int to) {
+    std::string text;
+    for (int column = from; column <= to; ++column)
+      text += static_cast<char>(frame.cells[row - 1][column - 1].code);
+    return text;
+  };
+  for (const int columns : {79, 60, 40, 12, 10, 5}) {
+    const TerminalSize size{25, columns};
+    const std::vector<std::string> shown =
+        Played(RenderFrame(frame, frame, size, Charset::Utf8, true), size);
+    const int start = std::max(0, columns - 10);
+    for (const int row : {24, 25}) {
+      const std::string expected = cells(row, 1, start) + cells(row, 80 - (columns - start), 79);
+      EXPECT_EQ(shown[static_cast<size_t>(row - 1)], expected)
+          << columns << " columns, row " << row;
+    }
+  }
+  const std::vector<std::string> forty =
+      Played(RenderFrame(frame, frame, {25, 40}, Charset::Utf8, true), {25, 40});
+  EXPECT_EQ(forty[23], "1 (2400E) ADA QUILL          A  96 20:15");
+  EXPECT_EQ(forty[24], "A (12-01-26)  Sec(0)=100  Time  45 12:19");
+
+  // The clock ticks: its cell is drawn where the terminal shows it.
+  ScreenFrame later = frame;
+  Put(later, 25, 79, "0", 0x70);
+  EXPECT_EQ(RenderFrame(frame, later, {25, 40}, Charset::Utf8, false),
+            "\x1b[25;40H\x1b[0;30;47m0\x1b[1;1H");
 }
 
 TEST(FrameText, LinesOfTheLastScreenWithoutTrailingBlanks) {
