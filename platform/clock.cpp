@@ -4,17 +4,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "platform/end_signals.h"
+#include "platform/environment.h"
 
 namespace aph {
 namespace {
 
+constexpr std::int64_t kNanoseconds = 1'000'000'000;
+
+// A test setting, never a sysop's: the end-to-end tests run the programs with
+// the clock's seconds passing this many times faster than the host's, so that
+// pauses of seconds take a fraction of that.
+double TestClockRate() {
+  static const double rate = [] {
+    const std::string text = EnvironmentValue("APHORIUM_TEST_CLOCK_RATE");
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value) && value >= 1 ? value : 1.0;
+  }();
+  return rate;
+}
+
+// The host's time, its seconds since the program's first reading passing at
+// the test rate: the first reading is the host's own.
+timespec HostTime() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  static const timespec first = now;
+  const std::int64_t since =
+      (now.tv_sec - first.tv_sec) * kNanoseconds + now.tv_nsec - first.tv_nsec;
+  const std::int64_t at = first.tv_sec * kNanoseconds + first.tv_nsec +
+                          static_cast<std::int64_t>(static_cast<double>(since) * TestClockRate());
+  return {static_cast<time_t>(at / kNanoseconds), static_cast<long>(at % kNanoseconds)};
+}
+
 class RealClock final : public Clock {
  public:
   ClockReading Now() override {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    const timespec ts = HostTime();
     tm local;
     localtime_r(&ts.tv_sec, &local);
     ClockReading r;
@@ -27,7 +58,7 @@ class RealClock final : public Clock {
   }
 
   // An ending signal cuts the sleep short, so that no pause outlasts it.
-  void Sleep(double seconds) override { SleepUnlessEnded(seconds); }
+  void Sleep(double seconds) override { SleepUnlessEnded(RealSeconds(seconds)); }
 };
 
 RealClock realClock;
@@ -46,6 +77,8 @@ long DayNumber(const ClockReading& reading) {
 Clock& TheClock() { return *installed; }
 
 void InstallClock(Clock* clock) { installed = clock ? clock : &realClock; }
+
+double RealSeconds(double seconds) { return seconds / TestClockRate(); }
 
 double SecondsSince(const ClockReading& mark) {
   const ClockReading now = TheClock().Now();

@@ -30,6 +30,10 @@ void InstallClock(Clock* clock);
 // of a day.
 double SecondsSince(const ClockReading& mark);
 
+// Real seconds for `seconds` of the host clock: every wait on the host goes
+// through here. The same, unless the end-to-end tests run the clock faster.
+double RealSeconds(double seconds);
+
 // The BIOS timer's rate: its 1193182 Hz clock divided by 65536.
 constexpr double kBiosTicksPerSecond = 1193182.0 / 65536.0;
 // BIOS tick count since midnight, kBiosTicksPerSecond ticks a second.

@@ -64,7 +64,7 @@ bool AnyHandle(Watching watching) {
 
 // poll()'s time-out for a wait of `seconds`, rounded up to a millisecond.
 int PollTimeout(double seconds) {
-  const double ms = std::ceil(seconds * 1000.0);
+  const double ms = std::ceil(RealSeconds(seconds) * 1000.0);
   return ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 

@@ -135,10 +135,12 @@ class SocatListener : public NodeWrapper {
     return std::atoi(log.substr(log.rfind(':', line) + 1).c_str());
   }
 
-  std::unique_ptr<FarEnd> Call() { return std::make_unique<FarEnd>(FarEnd::ToPort{port_}); }
+  std::unique_ptr<ScriptedEnd> Call() {
+    return std::make_unique<ScriptedEnd>(FarEnd::ToPort{port_});
+  }
 
   // Through the opening, the probe and the title to the menu.
-  static void ToMenu(FarEnd& client) {
+  static void ToMenu(ScriptedEnd& client) {
     ASSERT_TRUE(client.Await(kWillEcho, kPatience)) << client.Seen();
     ASSERT_TRUE(client.Await("\x1b[6n", kPatience)) << client.Seen();
     client.Type("\x1b[24;80R");

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/test_clock.h"
 #include "tests/support/door_caller.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/run_program.h"
@@ -343,8 +344,11 @@ TEST_P(FailedCheck, TellsTheFailureWithoutWaitingAndEndsOne) {
   const FailedCase& c = GetParam();
   if (!c.bytes.empty()) WriteFile(c.dropFile, c.bytes);
   Configure(c.dropFile);
+  // On the real clock, where a wait of seconds would show.
+  std::vector<std::pair<std::string, std::string>> env = c.env;
+  env.push_back(kRealClock);
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult run = Check(c.env);
+  const ProgramResult run = Check(env);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectLines(run.output, c.shown);

@@ -153,7 +153,10 @@ TEST_F(SysopScreen, CarrierLostStaysOnTheScreen) {
 TEST_F(SysopScreen, ShortTerminalKeepsTheStatusRowsAndAResizeRepaintsWhole) {
   SetSize(24, 80);
   WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
-  Start(OnTheTerminal());
+  // "At once" is real time: no faster clock may stand in for it.
+  DoorStart start = OnTheTerminal();
+  start.env = {kRealClock};
+  Start(start);
   ASSERT_TRUE(sysop_.Await("HOME=Help", kPatience)) << sysop_.Seen();
   EXPECT_EQ(PlacedAt(sysop_.Seen(), "HOME=Help"), "\x1b[24;1H")
       << "the legend's row 25 is the terminal's last";
@@ -289,9 +292,12 @@ TEST_F(SysopScreen, AltXShowsOnTheStatusRowAtOnce) {
 // the wait must still wake for the signal.
 TEST_F(SysopScreen, EndingSignalActsWithinASecondInALocalSessionWithoutAConsole) {
   WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
+  // Within a second of real time, however long the door's wait on its clock.
+  DoorStart start;
+  start.env = {kRealClock};
   for (int signal : {SIGTERM, SIGINT}) {
     std::filesystem::remove(Dir() + "/PITHOS.LOG");
-    Start();
+    Start(start);
     for (int tries = 0; tries < kPatience * 10 && !Exists("PITHOS.LOG"); ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "tests/e2e/test_clock.h"
 #include "tests/support/door_caller.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +18,25 @@ namespace aph::test {
 
 // Generous: a loaded CI host is slow, and a passing run never waits this long.
 constexpr double kPatience = 20;
+
+// The far end as a test scripts it: an await is an assertion, and one that
+// times out tells what was awaited and what had come since the last await.
+class ScriptedEnd : public FarEnd {
+ public:
+  using FarEnd::FarEnd;
+
+  ::testing::AssertionResult Await(std::string_view text, double seconds) {
+    if (FarEnd::Await(text, seconds)) return ::testing::AssertionSuccess();
+    // A flood may have come: its end is what tells.
+    constexpr size_t kShown = 2000;
+    const std::string came = Unawaited();
+    return ::testing::AssertionFailure()
+           << "awaited " << ::testing::PrintToString(std::string(text)) << " for " << seconds
+           << " s; came since the last await (" << came.size() << " bytes"
+           << (came.size() > kShown ? ", the last of them" : "") << "): "
+           << ::testing::PrintToString(came.substr(came.size() - std::min(came.size(), kShown)));
+  }
+};
 
 // The built pithos in a fresh directory: PITHOS.CNF naming DOOR.SYS, a
 // DOOR.SYS of a remote caller on COM1 at 2400 with 45 minutes left, and a
@@ -37,18 +58,16 @@ class PithosRun : public TempDirTest {
     return CallerDoorSys(changed);
   }
 
-  static int MinuteNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_hour * 60 + local.tm_min;
-  }
+  // The latest minute the door's clock can show now; it shows none before
+  // startMinute_.
+  int LatestDoorMinute() const { return LocalMinute(LatestProgramSeconds(startSeconds_)); }
 
   // Starts the door with the caller on COM1 (unless `start` says otherwise).
   void Start(DoorStart start = {}) {
     start.dir = Dir();
     if (start.com1.empty()) start.com1 = caller_.Device();
-    startMinute_ = MinuteNow();
+    startSeconds_ = HostSeconds();
+    startMinute_ = LocalMinute(startSeconds_);
     door_ = std::make_unique<DoorProcess>(BuiltProgram("pithos"), start);
   }
 
@@ -82,7 +101,7 @@ class PithosRun : public TempDirTest {
 
   DoorEnd End() {
     const DoorEnd end = door_->Wait(kPatience);
-    endMinute_ = MinuteNow();
+    endMinute_ = LatestDoorMinute();
     return end;
   }
 
@@ -94,12 +113,13 @@ class PithosRun : public TempDirTest {
   }
 
   // Until the door ends, the sysop presses a key now and then, so that
-  // pauses a key may cut short do not hold the test up.
+  // pauses a key may cut short do not hold the test up; none once the door
+  // has handed the terminal back, where it would only echo.
   DoorEnd EndPressingKeys() {
-    for (int tries = 0; tries < kPatience * 5; ++tries) {
-      const DoorEnd end = door_->Wait(0.2);
+    for (int tries = 0; tries < kPatience * 20; ++tries) {
+      const DoorEnd end = door_->Wait(0.05);
       if (end.ended) return end;
-      sysop_.Type(" ");
+      if (!(sysop_.Modes().c_lflag & ECHO)) sysop_.Type(" ");
     }
     return End();
   }
@@ -118,9 +138,10 @@ class PithosRun : public TempDirTest {
     EXPECT_TRUE(matched) << ReadFile(name);
   }
 
-  FarEnd caller_;
-  FarEnd sysop_;
+  ScriptedEnd caller_;
+  ScriptedEnd sysop_;
   std::unique_ptr<DoorProcess> door_;
+  double startSeconds_ = 0;
   int startMinute_ = 0;
   int endMinute_ = 0;
 };

@@ -79,7 +79,10 @@ TEST_P(CallerGone, EndsALongListingAtOnceWhileTheDoorWaitsToSend) {
   std::string screen = "\x1b[s\x1b[2J\r\n";
   while (screen.size() < (16 << 20)) screen += std::string(70, '*') + "\r\n";
   WriteFile("QUOTES", screen);
-  Start();
+  // "At once" is real time: no faster clock may shorten a wait on the way out.
+  DoorStart realTime;
+  realTime.env = {kRealClock};
+  Start(realTime);
   ToMenu();
   caller_.Type("L");
   ASSERT_TRUE(caller_.Await(std::string(70, '*'), kPatience));

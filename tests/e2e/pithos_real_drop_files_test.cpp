@@ -151,7 +151,7 @@ class RealDropFiles : public SysopScreen, public ::testing::WithParamInterface<R
 
   // The session up to its end, once the caller quit at the menu.
   void ExpectShownAndWrittenBack(const RealDropFile& c) {
-    const DoorEnd end = EndPressingKeys();
+    const DoorEnd end = End();
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0);
     EXPECT_FALSE(Exists("LINTEL.ERR")) << ReadFile("LINTEL.ERR");
@@ -193,7 +193,7 @@ TEST_P(RealDropFiles, RunASessionShownOnTheStatusRowsAndWrittenBack) {
 TEST_P(RealDropFiles, RunWithTheCallerOnATelnetSocketTheSettingNames) {
   const RealDropFile& c = GetParam();
   Arrange(c);
-  FarEnd client{FarEnd::OverTcp{}};
+  ScriptedEnd client{FarEnd::OverTcp{}};
   DoorStart start;
   start.console = sysop_.Device();
   start.socket = client.DoorSocket();
@@ -221,10 +221,10 @@ TEST_P(RealDropFiles, TheCheckTellsWhatTheSessionShows) {
   ToMenu();
   const CheckedFields after = Check();
   caller_.Type("q");
-  const DoorEnd end = EndPressingKeys();
+  const DoorEnd end = End();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
-  int lastMinute = MinuteNow();
+  int lastMinute = LatestDoorMinute();
   if (lastMinute < startMinute_) lastMinute += 1440;
   const std::string screen = LeftOnScreen();
   const std::array<std::string, 2> rows = StatusRows(screen);

@@ -82,7 +82,7 @@ TEST_F(PithosSession, SilentTerminalGetsNoEscapeSequences) {
 
 TEST_F(PithosSession, LocalSessionAppearsOnTheConsoleAndTakesItsKeys) {
   WriteFile("DOOR.SYS", DoorSys({{1, "COM0:"}}));
-  FarEnd console;
+  ScriptedEnd console;
   DoorStart start;
   start.com1 = "/dev/null";  // a local session opens no line
   start.console = console.Device();

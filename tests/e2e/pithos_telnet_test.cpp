@@ -25,7 +25,7 @@ const std::string kClientOpening =
 // telnet caller: the caller is a scripted telnet client.
 class TelnetCaller : public PithosRun {
  protected:
-  FarEnd client_{FarEnd::OverTcp{}};
+  ScriptedEnd client_{FarEnd::OverTcp{}};
 
   void StartOnSocket(DoorStart start) {
     start.socket = client_.DoorSocket();

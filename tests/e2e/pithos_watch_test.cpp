@@ -46,7 +46,7 @@ class WatchedNode : public PithosRun {
   }
 
   // The caller at the menu, the sysop watching from `terminal`.
-  std::unique_ptr<DoorProcess> AtTheMenuWatched(FarEnd& terminal) {
+  std::unique_ptr<DoorProcess> AtTheMenuWatched(ScriptedEnd& terminal) {
     AtTheMenu();
     std::unique_ptr<DoorProcess> watcher = Watch(terminal);
     EXPECT_TRUE(terminal.Await("Enter choice", kPatience)) << terminal.Seen();
@@ -55,12 +55,16 @@ class WatchedNode : public PithosRun {
 
   // Waits until `text` shows on the watcher's terminal, whatever escape
   // sequences the drawing put between its letters.
-  static bool AwaitShown(FarEnd& terminal, const std::string& text) {
+  static ::testing::AssertionResult AwaitShown(FarEnd& terminal, const std::string& text) {
     for (int tries = 0; tries < kPatience * 10; ++tries) {
-      if (Plain(terminal.Unawaited()).find(text) != std::string::npos) return true;
+      if (Plain(terminal.Unawaited()).find(text) != std::string::npos) {
+        return ::testing::AssertionSuccess();
+      }
       terminal.Drain(0.1);
     }
-    return false;
+    return ::testing::AssertionFailure() << "awaited " << ::testing::PrintToString(text)
+                                         << "; came since the last await, as text: "
+                                         << ::testing::PrintToString(Plain(terminal.Unawaited()));
   }
 
   // The caller quits from the menu; the door ends well.
@@ -79,7 +83,7 @@ const std::string kHome = "\x1b[H";
 TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   AtTheMenu();
 
-  FarEnd first;
+  ScriptedEnd first;
   std::unique_ptr<DoorProcess> watcher = Watch(first);
   ASSERT_TRUE(first.Await("Enter choice", kPatience)) << first.Seen();
   EXPECT_TRUE(first.Await("ADA QUILL", kPatience)) << "the status rows too";
@@ -96,7 +100,7 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   caller_.Type("L");
   ASSERT_TRUE(caller_.Await("Roosevelt", kPatience)) << "the caller's session goes on";
 
-  FarEnd second;
+  ScriptedEnd second;
   watcher = Watch(second);
   ASSERT_TRUE(second.Await("Roosevelt", kPatience)) << second.Seen();
   second.Type("\x1b[19~");  // F8
@@ -111,7 +115,7 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
 }
 
 TEST_F(WatchedNode, UpFromTheWatcherGivesTheCallerFiveMinutes) {
-  FarEnd sysop;
+  ScriptedEnd sysop;
   const std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(sysop);
   // The drop file gets the minutes even when the caller quits before the
   // next refresh. Home's key legend, drawn whole, shows that the Up before
@@ -123,7 +127,7 @@ TEST_F(WatchedNode, UpFromTheWatcherGivesTheCallerFiveMinutes) {
 }
 
 TEST_F(WatchedNode, F10FromTheWatcherStartsAChatBothSidesSeeAndEscEndsIt) {
-  FarEnd sysop;
+  ScriptedEnd sysop;
   const std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(sysop);
   sysop.Type(kF10);
   ASSERT_TRUE(caller_.Await("Sysop CHAT active at ", kPatience)) << caller_.Unawaited();
@@ -142,7 +146,7 @@ TEST_F(WatchedNode, F10FromTheWatcherStartsAChatBothSidesSeeAndEscEndsIt) {
 // last rows when it is short, and whole again when it is resized.
 TEST_F(WatchedNode, AShortTerminalKeepsTheStatusRowsAndAResizeRepaintsWhole) {
   AtTheMenu();
-  FarEnd sysop;
+  ScriptedEnd sysop;
   SetTerminalSize(sysop, 24, 80);
   const std::unique_ptr<DoorProcess> watcher = Watch(sysop);
   ASSERT_TRUE(sysop.Await("HOME=Help", kPatience)) << Plain(sysop.Seen());
@@ -170,7 +174,7 @@ TEST_F(WatchedNode, ASecondDoorOnTheSameNodeNumberIsWatchedAsItsSecond) {
     std::filesystem::copy_file(Dir() + "/" + file, second + "/" + file);
   }
   WriteFile("second/DOOR.SYS", DoorSys({{10, "BEA TULLY"}}));
-  FarEnd secondCaller;
+  ScriptedEnd secondCaller;
   DoorStart start;
   start.dir = second;
   start.com1 = secondCaller.Device();
@@ -180,7 +184,7 @@ TEST_F(WatchedNode, ASecondDoorOnTheSameNodeNumberIsWatchedAsItsSecond) {
   ASSERT_TRUE(secondCaller.Await("\x1b[6n", kPatience)) << secondCaller.Seen();
   EXPECT_EQ(Nodes().output, "Node 1\nNode 1-2\n");
 
-  FarEnd sysop;
+  ScriptedEnd sysop;
   const std::unique_ptr<DoorProcess> watcher = Watch(sysop, "1-2");
   EXPECT_TRUE(sysop.Await("BEA TULLY", kPatience)) << Plain(sysop.Seen());
   EXPECT_EQ(Nodes().output, "Node 1\nNode 1-2 (watched)\n");
