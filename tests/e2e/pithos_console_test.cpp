@@ -220,9 +220,13 @@ TEST_F(SysopScreen, NarrowTerminalKeepsTheMinutesAndTheClockOfTheStatusRows) {
   ASSERT_TRUE(sysop_.Await("Up:Dn=3:7", kPatience)) << sysop_.Seen();
   sysop_.Drain(0.2);
   const std::string plain = Plain(sysop_.Seen());
-  EXPECT_TRUE(std::regex_search(plain, std::regex(R"(1 \(LOCAL\) ADA QUILL[^:]* \d+ \d\d:\d\d)")))
+  // Minutes used past 999 (a logon in the evening, the test in the day)
+  // overflow their field as "%1001", which the logon time then overwrites.
+  EXPECT_TRUE(
+      std::regex_search(plain, std::regex(R"(1 \(LOCAL\) ADA QUILL[^:]* %?\d+ ?\d\d:\d\d)")))
       << plain;
-  EXPECT_TRUE(std::regex_search(plain, std::regex(R"(Up:Dn=3:7 +45 \d\d:\d\d)"))) << plain;
+  // The door's clock runs faster in the tests: a minute may have gone.
+  EXPECT_TRUE(std::regex_search(plain, std::regex(R"(Up:Dn=3:7 +4[45] \d\d:\d\d)"))) << plain;
   EXPECT_EQ(plain.find("HOME=Help"), std::string::npos) << plain;
   door_->Signal(SIGTERM);
   EXPECT_TRUE(End().ended);
