@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ constexpr DropFileFormat kDoorSys{
 
 namespace {
 
+constexpr int kSecondsLeftLine = 18;
+constexpr int kMinutesLeftLine = 19;
 // Written with its leading blanks removed.
 constexpr int kConferenceLine = 24;
 
@@ -59,8 +62,8 @@ const std::array<DropLine, kDoorSys.lineCount> kLines = {{
     Both(&S::UserPassword),
     Both(&S::SecurityLevel),
     Both(&S::TimesOn),
-    Both(&S::LastCallDate),  // rebuilt to MM-DD-YY after reading
-    Both(&S::SecondsLeftText),
+    Both(&S::LastCallDate),     // rebuilt to MM-DD-YY after reading
+    Both(&S::SecondsLeftText),  // written from the minutes left once they change
     {&S::TimeLeftAtEntry, &S::MinutesLeft},
     Both(&S::GraphicsText),
     Both(&S::PageLength),
@@ -137,6 +140,7 @@ void ReadLines(SessionInfo& session) {
   session.IsSysop = session.UserRecordNumber == 1 ? 1 : 0;
   session.RecordLocking = lines[39] == "Y" ? 1 : 0;
   SetLogonTime(session, lines[43]);
+  session.KeptLines.Text[kMinutesLeftLine] = lines[kMinutesLeftLine - 1];
 }
 
 void ReadDoorSys() { ReadAtLocation(kDoorSys.location, ReadLines); }
@@ -149,6 +153,14 @@ void WriteDoorSys() {
   for (int n = 1; n <= kDoorSys.lineCount; ++n) {
     const std::string text = WrittenDropLine(session, kLines, n);
     lines.push_back(n == kConferenceLine ? TrimLeading(text) : text);
+  }
+  // The seconds left say the same time as the minutes beside them. While the
+  // minutes go back as they came, so do the BBS's seconds, which may hold a
+  // part of a minute.
+  const auto& kept = session.KeptLines.Text;
+  const auto read = kept.find(kMinutesLeftLine);
+  if (read == kept.end() || read->second != lines[kMinutesLeftLine - 1]) {
+    lines[kSecondsLeftLine - 1] = std::to_string(std::int32_t{session.MinutesLeft} * 60);
   }
   ReplaceDropFile(session.DropFilePath, lines);
 }

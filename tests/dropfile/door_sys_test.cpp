@@ -141,9 +141,53 @@ TEST_F(DoorSysTest, WritesBackTheSessionAsItStandsAtTheEnd) {
   expected[8] = "Y";
   expected[14] = "120";
   expected[16] = "01-31-94";
-  expected[18] = "20";  // line 18 keeps the seconds the BBS wrote
+  expected[17] = "1200";  // the seconds say the minutes left
+  expected[18] = "20";
   expected[37] = "N";
   EXPECT_EQ(ReadFile("DOOR.SYS"), Joined(expected, "\r\n"));
+}
+
+// The BBS takes the time left from either line; both say the time the door
+// leaves. Seconds that the door did not touch keep the part of a minute the
+// BBS wrote.
+TEST_F(DoorSysTest, TheSecondsLeftGoBackAsTheSameTimeAsTheMinutesLeft) {
+  const struct {
+    const char* what;
+    std::string seconds;
+    std::string minutes;
+    std::int16_t minutesLeft;
+    std::string writtenSeconds;
+    std::string writtenMinutes;
+  } cases[] = {
+      {"the sysop gave 5 minutes", "15360", "256", 261, "15660", "261"},
+      {"10 minutes used", "15360", "256", 246, "14760", "246"},
+      {"no minute gone", "15359", "255", 255, "15359", "255"},
+      {"none left", "600", "10", 0, "0", "0"},
+  };
+  for (const auto& c : cases) {
+    ResetSession();
+    std::vector<std::string> lines = DoorSysLines();
+    lines[17] = c.seconds;
+    lines[18] = c.minutes;
+    Put(lines);
+    ReadDropFile();
+    Session().MinutesLeft = c.minutesLeft;
+    WriteDropFile();
+    const std::string written = ReadFile("DOOR.SYS");
+    EXPECT_EQ(LineOf(written, 18), c.writtenSeconds) << c.what;
+    EXPECT_EQ(LineOf(written, 19), c.writtenMinutes) << c.what;
+  }
+}
+
+// Read and written back with no minute gone, the BBS gets its own bytes.
+TEST_F(DoorSysTest, ATrimmedFileWrittenBackUnchangedIsTheSameBytes) {
+  std::vector<std::string> lines = DoorSysLines();
+  for (std::string& line : lines) line = Trim(line);
+  lines[8] = "N";
+  lines[16] = "01-31-94";
+  Put(lines);
+  ReadDropFile();
+  EXPECT_EQ(WrittenBack(), Joined(lines, "\r\n"));
 }
 
 TEST_F(DoorSysTest, WritesDataBitsWhereTheBbsHadItsParityText) {
@@ -161,7 +205,7 @@ TEST_F(DoorSysTest, WritesAllNumbersPlainWithMinusForNegatives) {
   Session().TimeCredits = -3;
   WriteDropFile();
   const std::string written = ReadFile("DOOR.SYS");
-  EXPECT_NE(written.find("\r\n3540\r\n-5\r\nGR\r\n"), std::string::npos);
+  EXPECT_NE(written.find("\r\n-300\r\n-5\r\nGR\r\n"), std::string::npos);
   EXPECT_NE(written.find("\r\n7\r\n-3\r\n"), std::string::npos);
 }
 

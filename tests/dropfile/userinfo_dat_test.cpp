@@ -142,6 +142,7 @@ TEST_F(UserInfoDatTest, OnlyTheDoorSysIsWrittenBackCarryingWhatThisFileGave) {
   expected[9 - 1] = "N";  // DOOR.SYS's own: a lower-case y is a no
   expected[10 - 1] = " Jane Doe ";
   expected[17 - 1] = "01-31-94";
+  expected[18 - 1] = "1800";  // the seconds of this file's minutes
   expected[19 - 1] = "30";
   expected[36 - 1] = "JaneD";
   expected[38 - 1] = "N";

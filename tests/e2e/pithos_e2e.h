@@ -126,14 +126,17 @@ class PithosRun : public TempDirTest {
 
   // DOOR.SYS as the door writes it back: the date of the last call with
   // dashes and the minutes left on line 19, however many minutes the run
-  // took, with `givenBack` minutes more; at `name` when it is elsewhere.
+  // took, with `givenBack` minutes more, and line 18 in seconds when they
+  // changed; at `name` when it is elsewhere.
   void ExpectDropFileWrittenBack(int givenBack = 0, const std::string& name = "DOOR.SYS") {
     int elapsed = endMinute_ - startMinute_;
     if (elapsed < 0) elapsed += 1440;
     bool matched = false;
     for (int minutes = 0; minutes <= elapsed && !matched; ++minutes) {
-      matched = ReadFile(name) ==
-                DoorSys({{17, "12-01-26"}, {19, std::to_string(45 - minutes + givenBack)}});
+      const int left = 45 - minutes + givenBack;
+      matched = ReadFile(name) == DoorSys({{17, "12-01-26"},
+                                           {18, std::to_string(left == 45 ? 2700 : left * 60)},
+                                           {19, std::to_string(left)}});
     }
     EXPECT_TRUE(matched) << ReadFile(name);
   }
