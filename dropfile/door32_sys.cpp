@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text_file.h"
@@ -12,6 +14,7 @@
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
 #include "platform/clock.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {
@@ -45,7 +48,9 @@ constexpr int kEmulationLine = 10;
 constexpr std::int64_t kLocal = 0;
 constexpr std::int64_t kSerial = 1;
 // Line 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 MAX. Every terminal that
-// speaks one of the last four speaks ANSI.
+// speaks one of the last four speaks ANSI. Some hosts (Maximus NG) write the
+// emulation's name instead of its number.
+constexpr std::string_view kEmulations[] = {"ASCII", "ANSI", "AVATAR", "RIP", "MAX"};
 constexpr std::int64_t kAnsi = 1;
 constexpr std::int64_t kMax = 4;
 
@@ -65,6 +70,14 @@ const std::array<DropLine, kDoor32Sys.lineCount> kLines = {{
     Both(&S::GraphicsText),
     Both(&S::NodeNumber),
 }};
+
+std::int64_t Emulation(const std::string& line) {
+  const std::string named = UpperCase(line);
+  for (size_t number = 0; number < std::size(kEmulations); ++number) {
+    if (named == kEmulations[number]) return static_cast<std::int64_t>(number);
+  }
+  return TextToNumber(line);
+}
 
 void SetCaller(SessionInfo& session, const std::vector<std::string>& lines) {
   const std::int64_t type = TextToNumber(lines[kCommTypeLine - 1]);
@@ -96,7 +109,7 @@ void ReadLines(SessionInfo& session) {
   StoreDropLines(session, kLines, lines);
   const size_t blank = session.UserName.find(' ');
   if (blank != std::string::npos) session.UserFirstName = session.UserName.substr(0, blank);
-  const std::int64_t emulation = TextToNumber(lines[kEmulationLine - 1]);
+  const std::int64_t emulation = Emulation(lines[kEmulationLine - 1]);
   session.CallerAnsi = emulation >= kAnsi && emulation <= kMax ? -1 : 0;
   SetCaller(session, lines);
   // What a BBS session has and this file does not say: the minutes used

@@ -95,6 +95,13 @@ TEST_F(Door32SysTest, LineRules) {
       {10, "4", ansi, "-1"},
       {10, "5", ansi, "0"},
       {10, "", ansi, "0"},
+      // Maximus NG and others write the emulation's name, in any case.
+      {10, "ANSI", ansi, "-1"},
+      {10, "ascii", ansi, "0"},
+      {10, " Avatar ", ansi, "-1"},
+      {10, "rip", ansi, "-1"},
+      {10, "ANSI", graphics, "ANSI"},
+      {10, "VT100", ansi, "0"},
       {10, " 2 ", graphics, "2"},
       {6, " CHER ", firstName, ""},
       {6, " CHER ", [] { return Session().UserName; }, "CHER"},
