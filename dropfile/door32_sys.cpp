@@ -103,7 +103,8 @@ void SetCaller(SessionInfo& session, const std::vector<std::string>& lines) {
 void ReadLines(SessionInfo& session) {
   session.DropFileKind = kDoor32Sys.kind;
   TextReader reader = OpenTextDropFile(session, kDoor32Sys);
-  std::vector<std::string> lines = ReadDropLines(reader, kDoor32Sys.lineCount);
+  std::vector<std::string> lines =
+      ReadDropLines(reader, kDoor32Sys.requiredLines, kDoor32Sys.lineCount);
   reader.Close();
   for (std::string& line : lines) line = Trim(line);
   StoreDropLines(session, kLines, lines);

@@ -30,7 +30,9 @@ constexpr DropFileFormat kDoorSys{
     .read = ReadDoorSys,
     .write = WriteDoorSys,
     .location = 30,
-    .requiredLines = 52,
+    // The older form of the file ends after line 31 (Maximus NG still
+    // writes it); what it lacks keeps its start value.
+    .requiredLines = 31,
     .lineCount = 52,
     // Under 12 bytes the file cannot be a genuine DOOR.SYS.
     .shortest = 12,
@@ -43,6 +45,8 @@ constexpr int kSecondsLeftLine = 18;
 constexpr int kMinutesLeftLine = 19;
 // Written with its leading blanks removed.
 constexpr int kConferenceLine = 24;
+constexpr int kNetworkLine = 40;
+constexpr int kLogonTimeLine = 44;
 
 using S = SessionInfo;
 const std::array<DropLine, kDoorSys.lineCount> kLines = {{
@@ -128,29 +132,35 @@ void ApplyComPortRule(SessionInfo& session) {
 void ReadLines(SessionInfo& session) {
   session.DropFileKind = kDoorSys.kind;
   TextReader reader = OpenTextDropFile(session, kDoorSys);
-  std::vector<std::string> lines = ReadDropLines(reader, kDoorSys.lineCount);
+  std::vector<std::string> lines =
+      ReadDropLines(reader, kDoorSys.requiredLines, kDoorSys.lineCount);
   reader.Close();
   for (std::string& line : lines) line = Trim(line);
   StoreDropLines(session, kLines, lines);
+  const int count = static_cast<int>(lines.size());
+  session.KeptLines.Count = count;
   session.ConnectSpeed = lines[1];
   ApplyComPortRule(session);
   StoreDropNumber(session, session.DataBits, lines[2], 3);
   session.LastCallDate = DashedDate(lines[16]);
   session.CallerAnsi = lines[19] == "GR" ? -1 : 0;
   session.IsSysop = session.UserRecordNumber == 1 ? 1 : 0;
-  session.RecordLocking = lines[39] == "Y" ? 1 : 0;
-  SetLogonTime(session, lines[43]);
+  if (count >= kNetworkLine) session.RecordLocking = lines[kNetworkLine - 1] == "Y" ? 1 : 0;
+  if (count >= kLogonTimeLine) SetLogonTime(session, lines[kLogonTimeLine - 1]);
   session.KeptLines.Text[kMinutesLeftLine] = lines[kMinutesLeftLine - 1];
 }
 
 void ReadDoorSys() { ReadAtLocation(kDoorSys.location, ReadLines); }
 
 // The BBS reads the file again once the door ends: it must find its own file
-// or the door's whole one, even after a kill or on a full disk.
+// or the door's whole one, even after a kill or on a full disk. As many
+// lines go back as came, all when none did: a host that writes the older
+// form reads that form.
 void WriteDoorSys() {
   const SessionInfo& session = Session();
+  const int count = session.KeptLines.Count > 0 ? session.KeptLines.Count : kDoorSys.lineCount;
   std::vector<std::string> lines;
-  for (int n = 1; n <= kDoorSys.lineCount; ++n) {
+  for (int n = 1; n <= count; ++n) {
     const std::string text = WrittenDropLine(session, kLines, n);
     lines.push_back(n == kConferenceLine ? TrimLeading(text) : text);
   }

@@ -150,10 +150,13 @@ void SetLogonTime(SessionInfo& session, const std::string& time) {
       FitField<std::int16_t>(TextToNumber(time.substr(0, 2)) * 60 + TextToNumber(lastTwo));
 }
 
-std::vector<std::string> ReadDropLines(TextReader& reader, int count) {
+std::vector<std::string> ReadDropLines(TextReader& reader, int required, int most) {
   std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(count));
-  for (int n = 0; n < count; ++n) lines.push_back(reader.ReadLine());
+  lines.reserve(static_cast<size_t>(most));
+  for (int n = 0; n < required; ++n) lines.push_back(reader.ReadLine());
+  for (std::string line; static_cast<int>(lines.size()) < most && reader.NextLine(line);) {
+    lines.push_back(std::move(line));
+  }
   return lines;
 }
 

@@ -94,8 +94,9 @@ std::string ShortDateText(const ClockReading& at);
 // characters ("9:05" gives 9 x 60 + 5).
 void SetLogonTime(SessionInfo& session, const std::string& time);
 
-// The next `count` lines of `reader`; failure 62 when the file ends first.
-std::vector<std::string> ReadDropLines(TextReader& reader, int count);
+// The next `required` lines of `reader`, and after them up to `most` in all
+// while the file has more; failure 62 when it ends before `required`.
+std::vector<std::string> ReadDropLines(TextReader& reader, int required, int most);
 
 // Stores `lines`, the file's lines from `firstLine` on (numbered from 1), by
 // `table`, whose entry 0 is line 1. A failure names the file, the line and

@@ -27,6 +27,8 @@ bool IsPcBoardFamily(DropFileKind kind);
 // What one format's reader takes in only so that its writer can put it back
 // unchanged. Only one format runs in a session, so one store serves them all.
 struct KeptLines {
+  // How many of the format's own lines the file had.
+  int Count = 0;
   // Text lines by their line number in the file; a line the file lacked
   // reads back as empty.
   std::map<int, std::string> Text;

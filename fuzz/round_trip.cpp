@@ -60,8 +60,9 @@ struct TextDropFile {
 const TextDropFile& Fuzzed() {
   static const TextDropFile kTable[] = {
       // The date of the last call is rebuilt by position on every read, so
-      // it need not come back the same from an odd shape.
-      {"door_sys", kDoorSys, "DOOR.SYS", AllLines(kDoorSys), {17}},
+      // it need not come back the same from an odd shape. As many lines go
+      // back as came, from the older form's 31 to all 52.
+      {"door_sys", kDoorSys, "DOOR.SYS", {kDoorSys.requiredLines, kDoorSys.lineCount}, {17}},
       // Always 36 lines; the speed code, the carried number on line 16 and
       // the node come back as they were first written, so no line is rebuilt.
       {"callinfo_bbs", kCallInfoBbs, "CALLINFO.BBS", AllLines(kCallInfoBbs), {}},

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(DoorSys, TextFormatTest,
                              .expectRead = DoorSysTest::ExpectFixtureFields,
                              .kind = DropFileKind::DoorSys,
                              .location = 30,
-                             .requiredLines = 52,
+                             .requiredLines = 31,
                              .shortest = 12,
                              .wait = 3,
                              .wideNumbers = {{4, "4294967296"},
@@ -188,6 +188,92 @@ TEST_F(DoorSysTest, ATrimmedFileWrittenBackUnchangedIsTheSameBytes) {
   Put(lines);
   ReadDropFile();
   EXPECT_EQ(WrittenBack(), Joined(lines, "\r\n"));
+}
+
+// The older form of the file, as Maximus NG writes it: 31 lines, up to
+// the daily download limit.
+std::vector<std::string> OlderDoorSysLines() {
+  return {
+      "COM1:",
+      "38400",
+      "8",
+      "2",
+      "38400",
+      "Y",
+      "N",
+      "N",
+      "N",
+      "Ada Quill",
+      "Dover, DE",
+      "302-555-0100",
+      "302-555-0101",
+      "",
+      "100",
+      "7",
+      "03-09-26",
+      "3600",
+      "60",
+      "GR",
+      "24",
+      "N",
+      "",
+      "1",
+      "12/31/99",
+      "5",
+      "Z",
+      "0",
+      "0",
+      "0",
+      "9999",
+  };
+}
+
+TEST_F(DoorSysTest, TheOlderFormOf31LinesIsReadAndGoesBackAsItCame) {
+  const std::vector<std::string> lines = OlderDoorSysLines();
+  Put(lines);
+  ReadDropFile();
+  const SessionInfo& s = Session();
+  ExpectFields({
+      {"ComPortNumber", N(s.ComPortNumber), "1"},
+      {"LocalMode", N(s.LocalMode), "0"},
+      {"NodeNumber", N(s.NodeNumber), "2"},
+      {"UserName", s.UserName, "Ada Quill"},
+      {"TimeLeftAtEntry", N(s.TimeLeftAtEntry), "60"},
+      {"CallerAnsi", N(s.CallerAnsi), "-1"},
+      {"DailyDownloadLimitKB", N(s.DailyDownloadLimitKB), "9999"},
+      // The lines the file lacks leave their fields at their start values.
+      {"BirthDate", s.BirthDate, ""},
+      {"UserAlias", s.UserAlias, ""},
+      {"RecordLocking", N(s.RecordLocking), "0"},
+      {"LogonTime", s.LogonTime, ""},
+      {"LogonMinute", N(s.LogonMinute), "0"},
+      {"MessagesLeft", N(s.MessagesLeft), "0"},
+  });
+  EXPECT_EQ(WrittenBack(), Joined(lines, "\r\n"));
+
+  Session().MinutesLeft = 55;
+  WriteDropFile();
+  std::vector<std::string> expected = lines;
+  expected[17] = "3300";
+  expected[18] = "55";
+  EXPECT_EQ(ReadFile("DOOR.SYS"), Joined(expected, "\r\n"));
+}
+
+// Between the two forms, every line that came goes back and no more.
+TEST_F(DoorSysTest, AFileBetweenTheTwoFormsGoesBackWithItsOwnCountOfLines) {
+  for (const size_t count : {32u, 40u, 43u, 44u, 51u}) {
+    ResetSession();
+    std::vector<std::string> lines = DoorSysLines();
+    for (std::string& line : lines) line = Trim(line);
+    lines[8] = "N";
+    lines[16] = "01-31-94";
+    lines.resize(count);
+    Put(lines);
+    ReadDropFile();
+    EXPECT_EQ(N(Session().RecordLocking), count >= 40 ? "1" : "0") << count;
+    EXPECT_EQ(Session().LogonTime, count >= 44 ? "21:07" : "") << count;
+    EXPECT_EQ(WrittenBack(), Joined(lines, "\r\n")) << count;
+  }
 }
 
 TEST_F(DoorSysTest, WritesDataBitsWhereTheBbsHadItsParityText) {
