@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text_file.h"
@@ -155,6 +156,7 @@ void ReadLines(SessionInfo& session) {
   if (count > kConnectionLine && line(kConnectionLine).find("MNP") != std::string::npos) {
     session.ErrorCorrected = -1;
   }
+  KeepLinesPast(session, reader);
   reader.Close();
   session.LocalDisplayOn = -1;
 }
@@ -170,7 +172,7 @@ void WriteCallInfoBbs() {
     const std::string text = WrittenDropLine(session, kLines, n);
     lines.push_back(n == kSpeedLine ? CodeOfSpeed(text) : text);
   }
-  ReplaceDropFile(session.DropFilePath, lines);
+  WriteDropLines(session, std::move(lines));
 }
 
 }  // namespace

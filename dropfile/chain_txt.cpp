@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/print_forms.h"
@@ -128,6 +129,7 @@ void ReadLines(SessionInfo& session) {
     session.MinutesUsed =
         Minutes(session, rest[kSecondsUsedLine - kFirstOptional - 1], kSecondsUsedLine);
   }
+  KeepLinesPast(session, reader);
   reader.Close();
   SetChainLogonTime(session, full);
   session.LocalDisplayOn = -1;
@@ -157,7 +159,7 @@ void WriteChainTxt() {
   const SessionInfo& session = Session();
   std::vector<std::string> lines;
   for (int n = 1; n <= kChainTxt.lineCount; ++n) lines.push_back(WrittenLine(session, n));
-  ReplaceDropFile(session.DropFilePath, lines);
+  WriteDropLines(session, std::move(lines));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text_file.h"
@@ -134,6 +135,7 @@ void ReadLines(SessionInfo& session) {
   TextReader reader = OpenTextDropFile(session, kDoorSys);
   std::vector<std::string> lines =
       ReadDropLines(reader, kDoorSys.requiredLines, kDoorSys.lineCount);
+  KeepLinesPast(session, reader);
   reader.Close();
   for (std::string& line : lines) line = Trim(line);
   StoreDropLines(session, kLines, lines);
@@ -172,7 +174,7 @@ void WriteDoorSys() {
   if (read == kept.end() || read->second != lines[kMinutesLeftLine - 1]) {
     lines[kSecondsLeftLine - 1] = std::to_string(std::int32_t{session.MinutesLeft} * 60);
   }
-  ReplaceDropFile(session.DropFilePath, lines);
+  WriteDropLines(session, std::move(lines));
 }
 
 }  // namespace

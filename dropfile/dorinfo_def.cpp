@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text_file.h"
@@ -102,6 +103,7 @@ void ReadLines(SessionInfo& session) {
   session.CallerAnsi = TrimLeading(session.GraphicsText) == "0" ? 0 : -1;
   ReadStoredDropLines(session, reader, kLines, kDorInfoDef.lineCount, kDorInfoDef.lineCount,
                       LinePresence::Optional);
+  KeepLinesPast(session, reader);
   reader.Close();
 
   session.NodeNumber = NodeOfPath(session.DropFilePath);
@@ -125,9 +127,10 @@ void WriteDorInfoDef() {
   }
   lines[0] = Trim(lines[0]);
   if (session.LocalMode == 1) lines[kPortLine - 1] = "COM0";
+  // An empty 13th line is left out, unless lines past it hold their place.
   const std::string kept = WrittenDropLine(session, kLines, kDorInfoDef.lineCount);
-  if (!kept.empty()) lines.push_back(kept);
-  ReplaceDropFile(session.DropFilePath, lines);
+  if (!kept.empty() || !session.KeptLines.Past.empty()) lines.push_back(kept);
+  WriteDropLines(session, std::move(lines));
 }
 
 }  // namespace

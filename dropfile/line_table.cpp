@@ -238,6 +238,22 @@ std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine
       line.write);
 }
 
+void KeepLinesPast(SessionInfo& session, TextReader& reader) {
+  std::vector<std::string>& past = session.KeptLines.Past;
+  size_t bytes = 0;
+  for (std::string line; past.size() < kMostLinesPast && reader.NextLine(line);) {
+    bytes += line.size() + 2;
+    if (bytes > kMostBytesPast) return;
+    past.push_back(line);
+  }
+}
+
+void WriteDropLines(const SessionInfo& session, std::vector<std::string> lines) {
+  const std::vector<std::string>& past = session.KeptLines.Past;
+  lines.insert(lines.end(), past.begin(), past.end());
+  ReplaceDropFile(session.DropFilePath, lines);
+}
+
 // Where the node directory is the host's and only the file is the door's to
 // write (a set-up per account), the file itself is the one way left.
 void ReplaceDropFile(const std::string& path, const std::vector<std::string>& lines) {

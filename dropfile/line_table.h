@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -127,6 +128,20 @@ void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::strin
 // What the writer puts on line `number` (from 1) by `table`, without its CR LF.
 std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine> table,
                             int number);
+
+// Hosts write lines past the format's own (WWIV's CHAIN.TXT has 37): they
+// are kept as they came, so the write-back does not drop them. A file may be
+// garbage, so no more than these are kept; the rest is dropped.
+constexpr size_t kMostLinesPast = 256;
+constexpr size_t kMostBytesPast = 64 * 1024;
+
+// Keeps the lines left in `reader`, in order, while they stay within the
+// bounds above (counting each with its CR LF).
+void KeepLinesPast(SessionInfo& session, TextReader& reader);
+
+// The format's `lines`, then the lines kept past them, replace the session's
+// drop file (ReplaceDropFile).
+void WriteDropLines(const SessionInfo& session, std::vector<std::string> lines);
 
 // `lines`, each ended by CR LF, replace the file at `path` whole: a BBS reading
 // it after the door finds its own file or the door's, never a torn one. A file

@@ -41,6 +41,9 @@ struct KeptLines {
     std::string text;
   };
   std::map<int, HeldNumber> Held;
+  // The lines a host wrote past the last one the format writes, as they
+  // came, to go back after the format's own.
+  std::vector<std::string> Past;
   // The PCBoard binary records as read (128 and 258 bytes); the writers
   // change only the fields they own and put every other byte back.
   std::string PcbSysRecord;

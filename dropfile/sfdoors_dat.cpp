@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text_file.h"
@@ -95,6 +96,7 @@ void ReadLines(SessionInfo& session) {
   TextReader reader = OpenTextDropFile(session, kSfDoorsDat);
   const std::vector<std::string> lines =
       ReadStoredDropLines(session, reader, kLines, 1, kSfDoorsDat.lineCount);
+  KeepLinesPast(session, reader);
   reader.Close();
   session.UserName = Trim(session.UserName);
   session.UserPassword = Trim(session.UserPassword);
@@ -127,7 +129,7 @@ void WriteSfDoorsDat() {
   const SessionInfo& session = Session();
   std::vector<std::string> lines;
   for (int n = 1; n <= kSfDoorsDat.lineCount; ++n) lines.push_back(WrittenLine(session, n));
-  ReplaceDropFile(session.DropFilePath, lines);
+  WriteDropLines(session, std::move(lines));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/drop_file_format.h"
+#include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 #include "dropfile/sfdoors_dat.h"
 #include "dropfile/userinfo_dat.h"
@@ -39,8 +40,10 @@ struct LineCount {
   int most;
 };
 
-// Every line of a file of `format`.
-LineCount AllLines(const DropFileFormat& format) { return {format.lineCount, format.lineCount}; }
+// Every line of a file of `format`, and the lines a host wrote past them.
+LineCount AllLines(const DropFileFormat& format) {
+  return {format.lineCount, format.lineCount + static_cast<int>(kMostLinesPast)};
+}
 
 // A text drop-file format as its fuzz target drives it.
 struct TextDropFile {
@@ -62,28 +65,30 @@ const TextDropFile& Fuzzed() {
       // The date of the last call is rebuilt by position on every read, so
       // it need not come back the same from an odd shape. As many lines go
       // back as came, from the older form's 31 to all 52.
-      {"door_sys", kDoorSys, "DOOR.SYS", {kDoorSys.requiredLines, kDoorSys.lineCount}, {17}},
+      {"door_sys", kDoorSys, "DOOR.SYS", {kDoorSys.requiredLines, AllLines(kDoorSys).most}, {17}},
       // Always 36 lines; the speed code, the carried number on line 16 and
       // the node come back as they were first written, so no line is rebuilt.
       {"callinfo_bbs", kCallInfoBbs, "CALLINFO.BBS", AllLines(kCallInfoBbs), {}},
       // A 21-line file gets its logon time from the clock: one that stands
       // still gives the second read the same.
       {"chain_txt", kChainTxt, "CHAIN.TXT", AllLines(kChainTxt), {}},
-      // 12 lines and the 13th when it holds anything; the trimmed BBS name,
+      // 12 lines and the 13th when it holds anything or lines past it
+      // follow; the trimmed BBS name,
       // the COM0 of a local session and the sign positions are written the
       // same the second time, so no line is rebuilt.
       {"dorinfo_def",
        kDorInfoDef,
        "DORINFO1.DEF",
-       {kDorInfoDef.requiredLines, kDorInfoDef.lineCount},
+       {kDorInfoDef.requiredLines, AllLines(kDorInfoDef).most},
        {}},
       {"sfdoors_dat", kSfDoorsDat, "SFDOORS.DAT", AllLines(kSfDoorsDat), {}},
       // Beside a DOOR.SYS that is always the same: the DOOR.SYS is what goes
-      // back, read and written again over the same USERINFO.DAT.
+      // back, read and written again over the same USERINFO.DAT, with its 52
+      // lines and none past them.
       {"userinfo_dat",
        kUserInfoDat,
        "USERINFO.DAT",
-       AllLines(kDoorSys),
+       {kDoorSys.lineCount, kDoorSys.lineCount},
        {},
        "DOOR.SYS",
        kWildcatDoorSys},

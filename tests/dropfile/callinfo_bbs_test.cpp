@@ -203,7 +203,7 @@ TEST_F(CallInfoBbsTest, OptionalLinesAreReadWhileTheFileHasThem) {
   for (size_t count = 30; count <= 40; ++count) {
     ResetSession();
     std::vector<std::string> lines = CallInfoLines();
-    for (int n = 37; n <= 40; ++n) lines.push_back("line " + N(n) + " is lost");
+    for (int n = 37; n <= 40; ++n) lines.push_back("line " + N(n) + " goes back");
     lines.resize(count);
     Put(lines);
     ReadDropFile();
@@ -215,6 +215,7 @@ TEST_F(CallInfoBbsTest, OptionalLinesAreReadWhileTheFileHasThem) {
 
     std::vector<std::string> expected = CallInfoLines();
     for (size_t n = count + 1; n <= 36; ++n) expected[n - 1] = n == 35 ? "1" : "";
+    if (count > 36) expected.insert(expected.end(), lines.begin() + 36, lines.end());
     EXPECT_EQ(WrittenBack(), Joined(expected, "\r\n")) << count;
   }
 }

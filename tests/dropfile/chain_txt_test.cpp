@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -251,6 +252,25 @@ TEST_F(ChainTxtTest, AFileThatGoesOnPastLine21MustHaveAllThirty) {
     EXPECT_EQ(failure.line, 130) << count << " lines";
     EXPECT_EQ(failure.detail, "CHAIN.TXT") << count << " lines";
   }
+}
+
+// WWIV writes 37 lines: its node, instance and directories follow the 30.
+TEST_F(ChainTxtTest, WwivsLinesPastTheThirtiethGoBackAsTheyCame) {
+  const std::vector<std::string> wwiv = {
+      "3", "C:\\WWIV\\E\\3\\TEMP\\", "C:\\WWIV\\E\\3\\BATCH\\", "0", "1", "", "WWIV 5.7"};
+  std::vector<std::string> lines = ChainLines();
+  lines.insert(lines.end(), wwiv.begin(), wwiv.end());
+  Put(lines);
+  ReadDropFile();
+  ExpectFixtureFields();
+  Session().MinutesLeft = 40;
+  WriteDropFile();
+  const std::string written = ReadFile("CHAIN.TXT");
+  EXPECT_EQ(LineOf(written, 16), " 2400");
+  std::vector<std::string> past;
+  for (int n = 31; n <= 37; ++n) past.push_back(LineOf(written, n));
+  EXPECT_EQ(past, wwiv);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 37);
 }
 
 TEST_F(ChainTxtTest, AStockValueBeyondItsFieldIsHeldAndGoesBackAsItCame) {

@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Door32Sys, TextFormatTest,
                                              {8, "99999999999"},
                                              {9, "99999999999"},
                                              {11, "99999999999"}},
+                             .writtenBack = false,
                          }));
 
 TEST_F(Door32SysTest, LineRules) {

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(DoorSys, TextFormatTest,
 
 TEST_F(DoorSysTest, WritesBackTheSessionAsItStandsAtTheEnd) {
   std::vector<std::string> lines = DoorSysLines();
-  for (int n = 53; n <= 60; ++n) lines.push_back("line " + std::to_string(n) + " is lost");
+  for (int n = 53; n <= 60; ++n) lines.push_back(" line " + std::to_string(n) + " goes back ");
   Put(lines);
   ReadDropFile();
   SessionInfo& s = Session();
@@ -133,8 +133,8 @@ TEST_F(DoorSysTest, WritesBackTheSessionAsItStandsAtTheEnd) {
   WriteDropFile();
 
   std::vector<std::string> expected = DoorSysLines();
-  expected.resize(52);
   for (std::string& line : expected) line = Trim(line);
+  expected.insert(expected.end(), lines.begin() + 52, lines.end());
   expected[5] = "N";
   expected[6] = "Y";
   expected[7] = "N";

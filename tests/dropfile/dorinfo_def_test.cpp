@@ -219,6 +219,25 @@ TEST_F(DorInfoDefTest, WritesLineFourAndTheThirteenthAsTheSessionHasThem) {
   }
 }
 
+// IcyBoard writes 16 lines. What follows the 13th keeps its place, even
+// when the 13th is empty.
+TEST_F(DorInfoDefTest, IcyBoardsLinesPastTheThirteenthGoBackInTheirPlace) {
+  const std::vector<std::string> icyBoard = {"1", "Jane Doe", "38400"};
+  for (const std::string thirteenth : {"-1", ""}) {
+    ResetSession();
+    std::vector<std::string> lines = LinesWith(DorInfoLines(), 13, thirteenth);
+    lines.insert(lines.end(), icyBoard.begin(), icyBoard.end());
+    Put(lines);
+    ReadDropFile();
+    const std::string written = WrittenBack();
+    EXPECT_EQ(LineOf(written, 13), thirteenth);
+    const std::vector<std::string> past = {LineOf(written, 14), LineOf(written, 15),
+                                           LineOf(written, 16)};
+    EXPECT_EQ(past, icyBoard) << '"' << thirteenth << '"';
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 16);
+  }
+}
+
 // The real files come back byte for byte except lines 11 and 12, which this
 // format writes with a sign position: "50" goes back as " 50".
 TEST_F(DorInfoDefTest, RealFilesReadAsTheirSessionAndComeBackButForTheSignPositions) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -162,6 +163,18 @@ TEST_F(SfDoorsDatTest, LineRules) {
           << "line " << c.line << " \"" << c.text << "\"";
     }
   }
+}
+
+// Renegade writes a 33rd line after Spitfire's 32.
+TEST_F(SfDoorsDatTest, RenegadesThirtyThirdLineGoesBackAsItCame) {
+  std::vector<std::string> lines = SfDoorsLines();
+  lines.push_back(" 0 ");
+  Put(lines);
+  ReadDropFile();
+  ExpectFixtureFields();
+  const std::string written = WrittenBack();
+  EXPECT_EQ(LineOf(written, 33), " 0 ");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 33);
 }
 
 TEST_F(SfDoorsDatTest, WritesTheSessionAsItStandsAtTheEnd) {

@@ -40,6 +40,8 @@ struct TextFormatCase {
   std::vector<WideNumber> wideNumbers = {};
   // The DOOR.SYS beside the file, for a format whose reader reads one first.
   std::vector<std::string> doorSysBeside = {};
+  // The file itself is written back, not left as the host wrote it.
+  bool writtenBack = true;
 };
 
 // Cases print by their file in test listings.

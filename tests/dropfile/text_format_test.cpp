@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dropfile/drop_file.h"
+#include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"
@@ -73,6 +75,41 @@ TEST_P(TextFormatTest, ANumberWiderThanAnyBbsStoresIsOverflowNamingItsLine) {
     EXPECT_EQ(failure.number, 6) << what;
     EXPECT_EQ(failure.line, GetParam().location) << what;
     EXPECT_EQ(failure.detail, GetParam().path + " line " + N(c.line) + ": \"" + c.text + "\"");
+  }
+}
+
+// Hosts write lines past the format's own; they go back after the format's
+// lines as they came, as many as fit the bounds, and nothing past the first
+// that does not fit.
+TEST_P(TextFormatTest, LinesPastTheFormatsOwnGoBackAsTheyCameWithinBounds) {
+  if (!GetParam().writtenBack) return;
+  const std::string wide(kMostBytesPast, 'w');
+  const struct {
+    const char* what;
+    std::vector<std::string> past;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"a host's own", {"1", "", "  C:\\BBS\\ ", "\t"}, {"1", "", "  C:\\BBS\\ ", "\t"}},
+      {"too many", std::vector<std::string>(kMostLinesPast + 5, "x"),
+       std::vector<std::string>(kMostLinesPast, "x")},
+      {"too wide", {"kept", wide, "after"}, {"kept"}},
+      {"just within", {wide.substr(0, kMostBytesPast - 2)}, {wide.substr(0, kMostBytesPast - 2)}},
+  };
+  for (const auto& c : cases) {
+    ResetSession();
+    std::vector<std::string> lines = GetParam().lines;
+    lines.insert(lines.end(), c.past.begin(), c.past.end());
+    Put(lines);
+    ReadDropFile();
+    GetParam().expectRead();
+    WriteDropFile();
+    const std::string written = ReadFile(GetParam().path);
+    const int own = Format().lineCount;
+    const int count = own + static_cast<int>(c.written.size());
+    std::vector<std::string> past;
+    for (int n = own + 1; n <= count; ++n) past.push_back(LineOf(written, n));
+    EXPECT_EQ(past, c.written) << c.what;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), count) << c.what;
   }
 }
 

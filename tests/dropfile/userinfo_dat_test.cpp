@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(UserInfoDat, TextFormatTest,
                              .requiredLines = 18,
                              .wideNumbers = {{8, "99999999999"}, {10, "-99999999999"}},
                              .doorSysBeside = DoorSysLines(),
+                             .writtenBack = false,
                          }));
 
 TEST_F(UserInfoDatTest, LineRules) {
