@@ -166,7 +166,7 @@ void ReadCallInfoBbs() { ReadAtLocation(kCallInfoBbs.location, ReadLines); }
 // Written whole to a new file renamed into place, as DOOR.SYS is: the BBS
 // finds its own file or the door's, never a torn one.
 void WriteCallInfoBbs() {
-  const SessionInfo& session = Session();
+  const SessionInfo session = AtTheHostsPlace(Session());
   std::vector<std::string> lines;
   for (int n = 1; n <= kCallInfoBbs.lineCount; ++n) {
     const std::string text = WrittenDropLine(session, kLines, n);

@@ -156,7 +156,7 @@ std::string WrittenLine(const SessionInfo& session, int number) {
 void ReadChainTxt() { ReadAtLocation(kChainTxt.location, ReadLines); }
 
 void WriteChainTxt() {
-  const SessionInfo& session = Session();
+  const SessionInfo session = AtTheHostsPlace(Session());
   std::vector<std::string> lines;
   for (int n = 1; n <= kChainTxt.lineCount; ++n) lines.push_back(WrittenLine(session, n));
   WriteDropLines(session, std::move(lines));

@@ -120,7 +120,7 @@ void ReadDorInfoDef() { ReadAtLocation(kDorInfoDef.location, ReadLines); }
 // Written whole to a new file renamed into place, as DOOR.SYS is: the BBS
 // finds its own file or the door's, never a torn one.
 void WriteDorInfoDef() {
-  const SessionInfo& session = Session();
+  const SessionInfo session = AtTheHostsPlace(Session());
   std::vector<std::string> lines;
   for (int n = 1; n <= kDorInfoDef.requiredLines; ++n) {
     lines.push_back(WrittenDropLine(session, kLines, n));

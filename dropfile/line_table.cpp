@@ -238,6 +238,16 @@ std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine
       line.write);
 }
 
+SessionInfo AtTheHostsPlace(const SessionInfo& session) {
+  SessionInfo written = session;
+  if (const std::optional<CallerPlace>& host = session.HostPlace) {
+    written.ConnectSpeed = host->ConnectSpeed;
+    written.LocalMode = host->LocalMode;
+    written.ComPortNumber = host->ComPortNumber;
+  }
+  return written;
+}
+
 void KeepLinesPast(SessionInfo& session, TextReader& reader) {
   std::vector<std::string>& past = session.KeptLines.Past;
   size_t bytes = 0;

@@ -129,6 +129,11 @@ void StoreDropNumber(SessionInfo& session, std::int32_t& field, const std::strin
 std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine> table,
                             int number);
 
+// `session` with the caller where the drop file put them, for a writer: the
+// sysop's setting places the caller for the session only, and the host's
+// own markers of where the caller is go back as it wrote them.
+SessionInfo AtTheHostsPlace(const SessionInfo& session);
+
 // Hosts write lines past the format's own (WWIV's CHAIN.TXT has 37): they
 // are kept as they came, so the write-back does not drop them. A file may be
 // garbage, so no more than these are kept; the rest is dropped.

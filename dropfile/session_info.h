@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ struct KeptLines {
   // change only the fields they own and put every other byte back.
   std::string PcbSysRecord;
   std::string UsersSysRecord;
+};
+
+// Where a drop file puts the caller, as its reader leaves it.
+struct CallerPlace {
+  std::string ConnectSpeed;
+  std::int16_t LocalMode = 0;
+  std::int16_t ComPortNumber = 0;
 };
 
 // Everything known about the caller and the connection. Text is code page
@@ -167,6 +175,9 @@ struct SessionInfo {
   std::string CallerLogPath;
   std::int16_t UsersSysVersion = 0;
   aph::KeptLines KeptLines;
+  // The drop file's own place for the caller, once the sysop's setting has
+  // put the caller elsewhere for the session: the host gets it back.
+  std::optional<CallerPlace> HostPlace;
   // What a reader did without (a BBS file that is not there) or a writer did
   // instead (a file written in place), one line each, for LINTEL.ERR.
   std::vector<std::string> DropFileNotes;

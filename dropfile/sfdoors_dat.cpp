@@ -126,7 +126,7 @@ std::string WrittenLine(const SessionInfo& session, int number) {
 void ReadSfDoorsDat() { ReadAtLocation(kSfDoorsDat.location, ReadLines); }
 
 void WriteSfDoorsDat() {
-  const SessionInfo& session = Session();
+  const SessionInfo session = AtTheHostsPlace(Session());
   std::vector<std::string> lines;
   for (int n = 1; n <= kSfDoorsDat.lineCount; ++n) lines.push_back(WrittenLine(session, n));
   WriteDropLines(session, std::move(lines));

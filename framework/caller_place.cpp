@@ -99,7 +99,11 @@ Charset CallersCharset() {
 CallerLineForm PlaceCaller() {
   SessionInfo& session = Session();
   const std::string place = EnvironmentValue("APHORIUM_CALLER");
-  if (!place.empty()) ApplyPlace(session, place);
+  if (!place.empty()) {
+    // For this session only: the write-back gives the host its own markers.
+    session.HostPlace = CallerPlace{session.ConnectSpeed, session.LocalMode, session.ComPortNumber};
+    ApplyPlace(session, place);
+  }
   UseCallerDevice(session.IsRemote() ? session.CallerDevice : "");
   const CallerLineForm form{CallersCharset(), session.IsRemote() && SpeaksTelnet(session)};
   TheCallerLine().SetForm(form);

@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "framework/framework_state.h"
 #include "platform/clock.h"
@@ -317,6 +319,78 @@ TEST_F(StartUpTest, Door32SysTelnetIsSpokenOnlyOnASocketUnlessTheSettingSays) {
     EXPECT_EQ(serial_.Sent().find('\xff') != std::string::npos, c.telnet) << c.name;
   }
 }
+
+// A local session's file as the host writes it: `count` lines of 0 but for
+// `lines`.
+std::string HostFile(int count, const std::map<int, std::string>& lines) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    const auto line = lines.find(n);
+    text += (line == lines.end() ? "0" : line->second) + "\r\n";
+  }
+  return text;
+}
+
+// The hosts' own markers of a caller at the keyboard, for a caller the
+// setting puts on standard I/O.
+struct HostMarkerCase {
+  const char* name;
+  const char* file;
+  std::string bytes;
+  std::map<int, std::string> written;  // lines of the write-back
+};
+
+class HostMarkers : public StartUpTest, public ::testing::WithParamInterface<HostMarkerCase> {
+ protected:
+  void TearDown() override {
+    unsetenv("APHORIUM_CALLER");
+    StartUpTest::TearDown();
+  }
+};
+
+// The setting places the caller for this session; the host reads back the
+// markers it wrote.
+TEST_P(HostMarkers, GoBackAsTheHostWroteThemWhenTheSettingMovesTheCaller) {
+  const HostMarkerCase& c = GetParam();
+  setenv("APHORIUM_CALLER", "stdio", 1);
+  WriteFile(c.file, c.bytes);
+  Configure(c.file);
+  StartSession("PITHOS.CNF");
+  EXPECT_EQ(Session().LocalMode, 0);
+  EXPECT_EQ(serial_.Opens().size(), 1u);
+  const std::string speed = Session().ConnectSpeed;
+  WriteDropFile();
+  const std::string written = ReadFile(c.file);
+  for (const auto& [line, text] : c.written) {
+    EXPECT_EQ(LineOf(written, line), text) << "line " << line << "\n" << written;
+  }
+  EXPECT_EQ(Session().LocalMode, 0);
+  EXPECT_EQ(Session().ConnectSpeed, speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostMarkers,
+    ::testing::Values(
+        // WWIV: a 9600 code on line 2, but no COM port on line 29. The
+        // local session goes back with the format's local code, as it does
+        // without the setting, not with the port's speed.
+        HostMarkerCase{"CallInfoBbs",
+                       "CALLINFO.BBS",
+                       HostFile(36, {{1, "ADA QUILL"}, {2, "3"}, {29, "COM0"}, {31, "38400"}}),
+                       {{2, "5"}, {29, "COM0"}, {31, "38400"}}},
+        HostMarkerCase{"ChainTxt",
+                       "CHAIN.TXT",
+                       HostFile(30, {{3, "ADA QUILL"}, {15, "0"}, {20, "KB"}, {21, "0"}}),
+                       {{15, "0"}, {20, "KB"}, {21, " 0"}}},
+        HostMarkerCase{"SfDoorsDat",
+                       "SFDOORS.DAT",
+                       HostFile(32, {{2, "ADA QUILL"}, {5, "0"}, {6, "0"}}),
+                       {{5, "0"}, {6, "0"}}},
+        HostMarkerCase{"DorInfoDef",
+                       "DORINFO1.DEF",
+                       HostFile(12, {{4, "COM0"}, {5, "0 BAUD,N,8,1"}, {7, "ADA"}}),
+                       {{4, "COM0"}, {5, "0 BAUD,N,8,1"}}}),
+    test::CaseName());
 
 struct BadSetting {
   const char* name;
