@@ -38,6 +38,7 @@ constexpr ProgramHelp kHelp[] = {
      "  APHORIUM_PROTOCOL  telnet or raw (unset: telnet when DOOR32.SYS says so and\n"
      "                     the line is a socket)\n"
      "  APHORIUM_CHARSET   cp437 (default), utf-8 or ascii\n"
+     "  APHORIUM_NODE      the node number (unset: as the drop file says)\n"
      "  APHORIUM_COM1 ... APHORIUM_COM4\n"
      "                     the device of each COM port (default /dev/ttyS0 ...),\n"
      "                     or stdio\n"

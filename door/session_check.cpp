@@ -114,8 +114,15 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
   Show("Settings: " + Setting("APHORIUM_CALLER") + ", " + Setting("APHORIUM_PROTOCOL") + ", " +
        Setting("APHORIUM_CHARSET"));
   const bool remoteByDropFile = session.IsRemote();
+  std::string nodeFrom = Provenance(session, {&SessionInfo::NodeNumber, "NodeNumber"}, sources);
   const CallerLineForm form = PlaceCaller();
   if (session.IsRemote() != remoteByDropFile) Show("APHORIUM_CALLER wins over the drop file");
+  if (!EnvironmentValue("APHORIUM_NODE").empty()) {
+    nodeFrom =
+        "APHORIUM_NODE, over the drop file's " + std::to_string(session.HostPlace->NodeNumber);
+  }
+  Show("Node: " + std::to_string(session.NodeNumber) +
+       (nodeFrom.empty() ? "" : " [" + nodeFrom + "]"));
   if (!session.IsRemote()) {
     Show("Caller: at the sysop's keyboard; no line is opened");
     return;

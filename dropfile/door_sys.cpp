@@ -159,7 +159,7 @@ void ReadDoorSys() { ReadAtLocation(kDoorSys.location, ReadLines); }
 // lines go back as came, all when none did: a host that writes the older
 // form reads that form.
 void WriteDoorSys() {
-  const SessionInfo& session = Session();
+  const SessionInfo session = AtTheHostsPlace(Session());
   const int count = session.KeptLines.Count > 0 ? session.KeptLines.Count : kDoorSys.lineCount;
   std::vector<std::string> lines;
   for (int n = 1; n <= count; ++n) {

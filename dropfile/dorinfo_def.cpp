@@ -10,6 +10,7 @@
 #include "common/text_file.h"
 #include "common/text_trim.h"
 #include "common/time_forms.h"
+#include "dropfile/drop_file_format.h"
 #include "dropfile/line_table.h"
 #include "dropfile/session_info.h"
 #include "dropfile/text_to_number.h"
@@ -23,10 +24,13 @@ void WriteDorInfoDef();
 
 }  // namespace
 
-// The node digit follows the name, inside the window.
+// The node digit follows the name, inside the window. Hosts name node 10
+// and up with two characters (Synchronet in hexadecimal: DORINFO10.DEF is
+// node 16), which reach past the window.
 constexpr DropFileFormat kDorInfoDef{
     .name = "DORINFO",
     .window = 12,
+    .endsLike = "DORINFO??.DEF",
     .kind = DropFileKind::DorInfoDef,
     .read = ReadDorInfoDef,
     .write = WriteDorInfoDef,
@@ -84,8 +88,11 @@ void ApplyComPortRule(SessionInfo& session) {
 }
 
 // The x of DORINFOx.DEF: the 8th of the path's last 12 characters (of the
-// whole path when it is shorter); node 1 when it is no digit.
+// whole path when it is shorter); node 1 when it is no digit. Two characters
+// name the node by each host's own count (hexadecimal, or 0 for node 10),
+// which APHORIUM_NODE tells the door instead: node 1 until it does.
 std::int16_t NodeOfPath(const std::string& path) {
+  if (PathEndsLike(path, kDorInfoDef.endsLike)) return 1;
   const std::string tail = path.substr(path.size() - std::min<size_t>(path.size(), 12));
   const std::int16_t node =
       static_cast<std::int16_t>(tail.size() < 8 ? 0 : TextToNumber(tail.substr(7, 1)));

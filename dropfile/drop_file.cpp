@@ -33,9 +33,13 @@ std::string_view Tail(std::string_view path, size_t length) {
   return path.substr(path.size() - std::min(path.size(), length));
 }
 
+bool InWindow(const DropFileFormat& format, std::string_view path) {
+  return Tail(path, format.window).find(format.name) != std::string_view::npos;
+}
+
 const DropFileFormat* FormatForPath(std::string_view path) {
   for (const DropFileFormat* format : kFormats) {
-    if (Tail(path, format->window).find(format->name) != std::string_view::npos) return format;
+    if (InWindow(*format, path) || PathEndsLike(path, format->endsLike)) return format;
   }
   return nullptr;
 }
@@ -106,6 +110,11 @@ std::string DropFileChoice(std::string_view path) {
   const DropFileFormat* format = FormatForPath(path);
   if (!format) return {};
   const std::string text(format->name);
+  if (!InWindow(*format, path)) {
+    const std::string tail(Tail(path, format->endsLike.size()));
+    return text + ": the path ends in \"" + tail + "\", of the form \"" +
+           std::string(format->endsLike) + "\"";
+  }
   const std::string tail(Tail(path, format->window));
   const bool whole = path.size() <= format->window;
   const std::string where =

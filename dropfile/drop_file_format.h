@@ -16,6 +16,9 @@ struct DropFileFormat {
   // characters of the path (within the whole path when it is shorter).
   std::string_view name;
   size_t window;
+  // Also chosen when the path ends in this form, "?" standing for any one
+  // character of a name (not a separator); none when empty.
+  std::string_view endsLike = {};
   DropFileKind kind;
   // The reader fills Session() from the file DropFilePath names; the writer
   // puts the session back as it stands at its end.
@@ -34,5 +37,9 @@ struct DropFileFormat {
   double wait = 0;
   int colour = -1;
 };
+
+// Whether `path` ends in `form`, where "?" stands for any one character but
+// a path separator; no path ends in an empty form.
+bool PathEndsLike(std::string_view path, std::string_view form);
 
 }  // namespace aph

@@ -244,6 +244,7 @@ SessionInfo AtTheHostsPlace(const SessionInfo& session) {
     written.ConnectSpeed = host->ConnectSpeed;
     written.LocalMode = host->LocalMode;
     written.ComPortNumber = host->ComPortNumber;
+    written.NodeNumber = host->NodeNumber;
   }
   return written;
 }

@@ -130,8 +130,8 @@ std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine
                             int number);
 
 // `session` with the caller where the drop file put them, for a writer: the
-// sysop's setting places the caller for the session only, and the host's
-// own markers of where the caller is go back as it wrote them.
+// sysop's settings place the caller (and the node) for the session only, and
+// the host's own markers go back as it wrote them.
 SessionInfo AtTheHostsPlace(const SessionInfo& session);
 
 // Hosts write lines past the format's own (WWIV's CHAIN.TXT has 37): they

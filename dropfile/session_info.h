@@ -51,11 +51,13 @@ struct KeptLines {
   std::string UsersSysRecord;
 };
 
-// Where a drop file puts the caller, as its reader leaves it.
+// Where a drop file puts the caller, as its reader leaves it: the
+// connection and the node.
 struct CallerPlace {
   std::string ConnectSpeed;
   std::int16_t LocalMode = 0;
   std::int16_t ComPortNumber = 0;
+  std::int16_t NodeNumber = 0;
 };
 
 // Everything known about the caller and the connection. Text is code page
@@ -175,8 +177,9 @@ struct SessionInfo {
   std::string CallerLogPath;
   std::int16_t UsersSysVersion = 0;
   aph::KeptLines KeptLines;
-  // The drop file's own place for the caller, once the sysop's setting has
-  // put the caller elsewhere for the session: the host gets it back.
+  // The drop file's own place for the caller, kept when the sysop's
+  // settings are applied: they place the caller for the session only, and
+  // the host gets its own back.
   std::optional<CallerPlace> HostPlace;
   // What a reader did without (a BBS file that is not there) or a writer did
   // instead (a file written in place), one line each, for LINTEL.ERR.

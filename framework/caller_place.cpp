@@ -1,7 +1,10 @@
 #include "framework/caller_place.h"
 
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "dropfile/session_info.h"
 #include "framework/caller_line.h"
@@ -71,6 +74,16 @@ void ApplyPlace(SessionInfo& session, const std::string& place) {
   UnknownSetting("APHORIUM_CALLER", place);
 }
 
+std::optional<std::int16_t> NodeSetting() {
+  const std::string value = EnvironmentValue("APHORIUM_NODE");
+  if (value.empty()) return std::nullopt;
+  std::int16_t node = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, node);
+  if (error != std::errc() || stop != end || node < 1) UnknownSetting("APHORIUM_NODE", value);
+  return node;
+}
+
 // Unset, the drop file's word holds only on a socket: hosts that write
 // DOOR32.SYS type 2 yet run the door on a pty or a pipe take telnet off the
 // caller's bytes themselves, and a command sent there would reach the caller
@@ -98,12 +111,12 @@ Charset CallersCharset() {
 
 CallerLineForm PlaceCaller() {
   SessionInfo& session = Session();
+  // For this session only: the write-back gives the host its own markers.
+  session.HostPlace = CallerPlace{session.ConnectSpeed, session.LocalMode, session.ComPortNumber,
+                                  session.NodeNumber};
   const std::string place = EnvironmentValue("APHORIUM_CALLER");
-  if (!place.empty()) {
-    // For this session only: the write-back gives the host its own markers.
-    session.HostPlace = CallerPlace{session.ConnectSpeed, session.LocalMode, session.ComPortNumber};
-    ApplyPlace(session, place);
-  }
+  if (!place.empty()) ApplyPlace(session, place);
+  if (const std::optional<std::int16_t> node = NodeSetting()) session.NodeNumber = *node;
   UseCallerDevice(session.IsRemote() ? session.CallerDevice : "");
   const CallerLineForm form{CallersCharset(), session.IsRemote() && SpeaksTelnet(session)};
   TheCallerLine().SetForm(form);

@@ -8,10 +8,11 @@
 namespace aph {
 
 // Where the caller is and how the line speaks, as the sysop's settings say
-// (APHORIUM_CALLER, APHORIUM_PROTOCOL, APHORIUM_CHARSET); they win over the
-// drop file, whose telnet holds only on a socket. Runs once the drop file is read; opens nothing. A
-// setting that names nothing known is failure 5, naming the setting and its value. The form the
-// caller's line takes.
+// (APHORIUM_CALLER, APHORIUM_PROTOCOL, APHORIUM_CHARSET), and the node
+// (APHORIUM_NODE); they win over the drop file, whose telnet holds only on a
+// socket. Runs once the drop file is read; opens nothing. A setting that
+// names nothing known is failure 5, naming the setting and its value. The
+// form the caller's line takes.
 CallerLineForm PlaceCaller();
 
 // Every line the caller may be on, however far start-up has come: each COM

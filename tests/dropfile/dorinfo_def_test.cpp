@@ -114,6 +114,11 @@ TEST_F(DorInfoDefTest, TheNodeIsTheEighthOfThePathsLastTwelveCharacters) {
   } cases[] = {
       {"DORINFO3.DEF", 3}, {"RA\\DORINFO9.DEF", 9}, {"DORINFO2.TXT", 2},    {"DORINFOA.DEF", 1},
       {"DORINFO0.DEF", 1}, {"DORINFO.DEF", 1},      {"RA\\DORINFO.DEF", 1},
+      // Node 10 and up, named by each host's own count: Synchronet's
+      // hexadecimal (DORINFOA.DEF is node 10, DORINFO10.DEF node 16) or
+      // ENiGMA's 0 for node 10. Only APHORIUM_NODE tells them apart.
+      {"DORINFOF.DEF", 1}, {"DORINFO10.DEF", 1},    {"RA\\DORINFO12.DEF", 1},
+      {"DORINFO1F.DEF", 1},
   };
   for (const auto& c : cases) {
     ResetSession();

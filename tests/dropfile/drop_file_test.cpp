@@ -65,7 +65,12 @@ TEST_F(DropFileChoiceTest, TheTailOfThePathChoosesTheFormatInOrder) {
       {"DORINFO2.TXT", Read(DropFileKind::DorInfoDef)},
       {"SFDOORS.DAT", Read(DropFileKind::SfDoorsDat)},
       {"USER.SYS", kConfigurationError},
-      {"C:\\BBS\\DORINFO12.DEF", kConfigurationError},
+      // Two characters name node 10 and up.
+      {"C:\\BBS\\DORINFO12.DEF", Read(DropFileKind::DorInfoDef)},
+      {"DORINFO1F.DEF", Read(DropFileKind::DorInfoDef)},
+      {"DORINFO123.DEF", kConfigurationError},
+      {"DORINFO\\1.DEF", kConfigurationError},
+      {"DORINFO10.TXT", kConfigurationError},
       {"C:\\BBS\\door.sys", kConfigurationError},
       {"DOOR.SY", kConfigurationError},
       {"", kConfigurationError},
@@ -87,6 +92,8 @@ TEST(DropFileChoiceReason, NamesTheFormatAndTheCharactersThatChoseIt) {
       // PCBOARD.SYS is tried before DOOR.SYS, USERS.SYS before DOOR32.SYS.
       {"C:\\PCB\\PCBOARD.SYS",
        "PCBOARD.SYS: the last 11 characters of the path are \"PCBOARD.SYS\""},
+      {"C:\\SBBS\\NODE16\\DORINFO10.DEF",
+       "DORINFO: the path ends in \"DORINFO10.DEF\", of the form \"DORINFO??.DEF\""},
       {"C:\\CALLER.TXT", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DropFileChoice(c.path), c.reason) << c.path;

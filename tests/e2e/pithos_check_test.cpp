@@ -125,6 +125,7 @@ const CheckCase kCases[] = {
          "  LastCallDate = \"03-09-24\"  [DOOR.SYS line 17, then rule]",
          "Held: line 46 \"32768\" held at 32767, written back as it came",
          "Drop file: remote, as ConnectSpeed \"38400\" is not \"LOCAL\" [rule]",
+         "Node: 2 [DOOR.SYS line 4]",
          "Caller: remote on COM1, device \"{COM1}\", raw bytes, code page 437",
      }},
     // Synchronet writes PCBoard's drop file without the data file beside it.
@@ -311,6 +312,28 @@ TEST_F(PithosCheck, ATcpPlaceIsShownAndNotConnectedTo) {
                   "Caller: remote on COM1, device \"" + device + "\", raw bytes, code page 437",
               });
   EXPECT_FALSE(host.Accept(0.2)) << "the check connected";
+}
+
+// Synchronet names node 16's file DORINFO10.DEF; the name cannot say which
+// node that is, the sysop's setting does.
+TEST_F(PithosCheck, TheNodeSettingWinsOverWhatTheDropFileSays) {
+  CopyFolder("synchronet-remote");
+  fs::rename(fs::path(Dir()) / "DORINFO2.DEF", fs::path(Dir()) / "DORINFO10.DEF");
+  Configure("dorinfo10.def");
+  const ProgramResult unset = Check();
+  EXPECT_EQ(unset.status, 0) << unset.output;
+  ExpectLines(unset.output, {
+                                "Reader: DORINFO: the path ends in \"DORINFO10.DEF\", of the form "
+                                "\"DORINFO??.DEF\"",
+                                "Node: 1 [rule]",
+                            });
+  const ProgramResult set = Check({{"APHORIUM_NODE", "16"}});
+  EXPECT_EQ(set.status, 0) << set.output;
+  ExpectLines(set.output, {"Node: 16 [APHORIUM_NODE, over the drop file's 1]"});
+  const ProgramResult bad = Check({{"APHORIUM_NODE", "sixteen"}});
+  EXPECT_EQ(bad.status, 1) << bad.output;
+  ExpectLines(bad.output, {"Failure: ERROR # 5 (Illegal function call): APHORIUM_NODE: "
+                           "\"sixteen\""});
 }
 
 TEST_F(PithosCheck, TheSysopsSettingWinsOverTheDropFile) {

@@ -52,8 +52,9 @@ class PithosHelp : public TempDirTest {};
 
 TEST_F(PithosHelp, NamesTheDoorsEnvironment) {
   const std::string help = RunBuilt("pithos", {"--help"}, Dir()).output;
-  for (const char* name : {"APHORIUM_CALLER", "APHORIUM_PROTOCOL", "APHORIUM_CHARSET",
-                           "APHORIUM_COM1", "APHORIUM_CONSOLE", "APHORIUM_DRIVE_C", "PCBDAT"})
+  for (const char* name :
+       {"APHORIUM_CALLER", "APHORIUM_PROTOCOL", "APHORIUM_CHARSET", "APHORIUM_NODE",
+        "APHORIUM_COM1", "APHORIUM_CONSOLE", "APHORIUM_DRIVE_C", "PCBDAT"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

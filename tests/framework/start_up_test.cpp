@@ -392,6 +392,67 @@ INSTANTIATE_TEST_SUITE_P(
                        {{4, "COM0"}, {5, "0 BAUD,N,8,1"}}}),
     test::CaseName());
 
+class NodeSetting : public StartUpTest {
+ protected:
+  void TearDown() override {
+    unsetenv("APHORIUM_NODE");
+    StartUpTest::TearDown();
+  }
+};
+
+// The sysop's node wins over what any file's name or line says, for the
+// session; the host's own line goes back as it wrote it.
+TEST_F(NodeSetting, WinsOverTheDropFileForTheSessionOnly) {
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* node;
+    std::int16_t session;
+    int line;  // where the file says the node, 0 for nowhere
+    const char* written;
+  } cases[] = {
+      {"DOOR.SYS", DoorSysText(), "12", 12, 4, "1"},
+      {"DOOR.SYS", DoorSysText(), nullptr, 1, 4, "1"},
+      {"DORINFO10.DEF", HostFile(12, {{4, "COM1"}, {5, "38400 BAUD,N,8,1"}}), "16", 16, 0, ""},
+      {"DORINFO0.DEF", HostFile(12, {{4, "COM1"}, {5, "38400 BAUD,N,8,1"}}), "10", 10, 0, ""},
+      {"SFDOORS.DAT", HostFile(32, {{5, "38400"}, {24, "3"}}), "7", 7, 24, "3"},
+      {"CALLINFO.BBS", HostFile(36, {{29, "COM1"}, {35, "2"}}), "32767", 32767, 35, "2"},
+  };
+  for (const auto& c : cases) {
+    ResetSession();
+    ResetFramework();
+    if (c.node) {
+      setenv("APHORIUM_NODE", c.node, 1);
+    } else {
+      unsetenv("APHORIUM_NODE");
+    }
+    WriteFile(c.file, c.bytes);
+    Configure(c.file);
+    StartSession("PITHOS.CNF");
+    EXPECT_EQ(Session().NodeNumber, c.session) << c.file;
+    WriteDropFile();
+    if (c.line > 0) {
+      EXPECT_EQ(LineOf(ReadFile(c.file), c.line), c.written) << c.file;
+    }
+  }
+}
+
+TEST_F(NodeSetting, ThatIsNoNodeNumberIsAFailureNamingIt) {
+  Configure("DOOR.SYS");
+  for (const char* value : {"0", "-3", "32768", " 5", "5 ", "0x10", "node3", "1.5"}) {
+    ResetSession();
+    ResetFramework();
+    std::filesystem::remove("LINTEL.ERR");
+    setenv("APHORIUM_NODE", value, 1);
+    EXPECT_THROW(StartSession("PITHOS.CNF"), ProgramEnd) << value;
+    EXPECT_NE(ReadFile("LINTEL.ERR").find("ERROR #  5  in Line 9901  ON"), std::string::npos);
+    EXPECT_NE(ReadFile("LINTEL.ERR").find("APHORIUM_NODE: \"" + std::string(value) + "\""),
+              std::string::npos)
+        << ReadFile("LINTEL.ERR");
+  }
+  EXPECT_TRUE(serial_.Opens().empty());
+}
+
 struct BadSetting {
   const char* name;
   const char* value;
