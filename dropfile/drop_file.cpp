@@ -17,6 +17,7 @@
 #include "platform/input_wait.h"
 #include "platform/sysop_terminal.h"
 #include "terminal/local_screen.h"
+#include "terminal/text_case.h"
 
 namespace aph {
 namespace {
@@ -33,8 +34,10 @@ std::string_view Tail(std::string_view path, size_t length) {
   return path.substr(path.size() - std::min(path.size(), length));
 }
 
+// Without regard to case: DOS names had none, and a host's file may be
+// door.sys.
 bool InWindow(const DropFileFormat& format, std::string_view path) {
-  return Tail(path, format.window).find(format.name) != std::string_view::npos;
+  return UpperCase(std::string(Tail(path, format.window))).find(format.name) != std::string::npos;
 }
 
 const DropFileFormat* FormatForPath(std::string_view path) {
@@ -119,7 +122,9 @@ std::string DropFileChoice(std::string_view path) {
   const bool whole = path.size() <= format->window;
   const std::string where =
       whole ? "the path" : "the last " + std::to_string(format->window) + " characters of the path";
-  if (tail == text) return text + ": " + where + (whole ? " is \"" : " are \"") + text + "\"";
+  if (UpperCase(tail) == text) {
+    return text + ": " + where + (whole ? " is \"" : " are \"") + tail + "\"";
+  }
   return text + ": " + where + ", \"" + tail + (whole ? "\", holds \"" : "\", hold \"") + text +
          "\"";
 }

@@ -38,8 +38,9 @@ struct DropFileFormat {
   int colour = -1;
 };
 
-// Whether `path` ends in `form`, where "?" stands for any one character but
-// a path separator; no path ends in an empty form.
+// Whether `path` ends in `form` (upper case), without regard to case; "?"
+// stands for any one character but a path separator. No path ends in an
+// empty form.
 bool PathEndsLike(std::string_view path, std::string_view form);
 
 }  // namespace aph

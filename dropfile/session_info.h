@@ -64,7 +64,9 @@ struct CallerPlace {
 // 437 bytes; numbers keep the widths the BBS formats give them, and a value
 // that does not fit its field is failure 6. Flags hold -1/0 unless noted.
 struct SessionInfo {
-  // From the door's configuration, before ReadDropFile.
+  // From the door's configuration, before ReadDropFile. DropFilePath is as
+  // the configuration writes it: the files are looked for in that case
+  // first.
   std::string DropFilePath;
   std::string BbsName;
   std::string SysopFirstName;

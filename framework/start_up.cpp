@@ -49,9 +49,10 @@ std::int16_t IrqOverride(const std::string& tail) {
   return FitField<std::int16_t>(TextToNumber(tail.substr(slash + 1, 1)));
 }
 
-// The value goes in as it is set, neither trimmed nor upper-cased.
+// The token in any case; the value goes in as it is set, neither trimmed nor
+// upper-cased.
 void SubstituteFirst(std::string& path, std::string_view token, const char* variable) {
-  const size_t at = path.find(token);
+  const size_t at = UpperCase(path).find(token);
   if (at != std::string::npos) path.replace(at, token.size(), EnvironmentValue(variable));
 }
 
@@ -119,7 +120,9 @@ std::array<std::string, 4> ReadConfiguration(const std::string& path) {
   for (std::string& line : lines) line = configuration.ReadLine();
   configuration.Close();
 
-  std::string dropFilePath = UpperCase(Trim(lines[0]));
+  // As written: with node3/ and Node3/ side by side, the one named is the
+  // one read. The format is chosen without regard to case.
+  std::string dropFilePath = Trim(lines[0]);
   SubstituteFirst(dropFilePath, "%PCBDRIVE%", "PCBDRIVE");
   SubstituteFirst(dropFilePath, "%PCBDIR%", "PCBDIR");
   session.DropFilePath = dropFilePath;

@@ -71,7 +71,9 @@ TEST_F(DropFileChoiceTest, TheTailOfThePathChoosesTheFormatInOrder) {
       {"DORINFO123.DEF", kConfigurationError},
       {"DORINFO\\1.DEF", kConfigurationError},
       {"DORINFO10.TXT", kConfigurationError},
-      {"C:\\BBS\\door.sys", kConfigurationError},
+      // The path is as the configuration writes it; the name counts in any case.
+      {"C:\\BBS\\door.sys", Read(DropFileKind::DoorSys)},
+      {"node3/Dorinfo1f.def", Read(DropFileKind::DorInfoDef)},
       {"DOOR.SY", kConfigurationError},
       {"", kConfigurationError},
       {"C:\\BBS\\DOOR.SYS.BAK", kConfigurationError},
@@ -87,6 +89,7 @@ TEST(DropFileChoiceReason, NamesTheFormatAndTheCharactersThatChoseIt) {
       {"DOOR.SYS", "DOOR.SYS: the path is \"DOOR.SYS\""},
       {"C:\\BBS\\DOOR.SYS", "DOOR.SYS: the last 8 characters of the path are \"DOOR.SYS\""},
       {"DORINFO1.DEF", "DORINFO: the path, \"DORINFO1.DEF\", holds \"DORINFO\""},
+      {"/srv/bbs/node3/door.sys", "DOOR.SYS: the last 8 characters of the path are \"door.sys\""},
       {"C:\\RBBS\\DORINFO2.DEF",
        "DORINFO: the last 12 characters of the path, \"DORINFO2.DEF\", hold \"DORINFO\""},
       // PCBOARD.SYS is tried before DOOR.SYS, USERS.SYS before DOOR32.SYS.

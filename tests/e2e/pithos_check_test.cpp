@@ -262,9 +262,9 @@ TEST_F(PithosCheck, Door32SysNamesTheHostsDescriptorAndTheSettingsWin) {
   close(ends[1]);
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectLines(run.output, {
-                              "  line 1: \"door32.sys\" gives drop file \"DOOR32.SYS\"",
-                              "Reader: DOOR32.SYS: the path is \"DOOR32.SYS\"",
-                              "  UserName = \"Jane Doe\"  [DOOR32.SYS line 6]",
+                              "  line 1: \"door32.sys\" gives drop file \"door32.sys\"",
+                              "Reader: DOOR32.SYS: the path is \"door32.sys\"",
+                              "  UserName = \"Jane Doe\"  [door32.sys line 6]",
                               "  CallerDevice = \"fd:5\"  [rule]",
                               "  CallerTelnet = 1  [rule]",
                               "Settings: APHORIUM_CALLER unset, APHORIUM_PROTOCOL unset, "
@@ -323,7 +323,7 @@ TEST_F(PithosCheck, TheNodeSettingWinsOverWhatTheDropFileSays) {
   const ProgramResult unset = Check();
   EXPECT_EQ(unset.status, 0) << unset.output;
   ExpectLines(unset.output, {
-                                "Reader: DORINFO: the path ends in \"DORINFO10.DEF\", of the form "
+                                "Reader: DORINFO: the path ends in \"dorinfo10.def\", of the form "
                                 "\"DORINFO??.DEF\"",
                                 "Node: 1 [rule]",
                             });

@@ -98,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"PITHOS.CNF"},
                 [](Unwatched& run) { NamingDropFile(run, "exitinfo.bbs"); },
                 "Lintel: REFUSED",
-                "Configuration error! \"EXITINFO.BBS\" names none of USER.SYS, PCBOARD.SYS, "
+                "Configuration error! \"exitinfo.bbs\" names none of USER.SYS, PCBOARD.SYS, "
                 "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT"},
         EndCase{"DropFileTooShort",
                 {"PITHOS.CNF"},
                 [](Unwatched& run) { InNode3(run, "COM1:\r\n"); },
                 "Lintel: REFUSED",
-                "Error reading NODE3/DOOR.SYS: node3/door.sys is too short"},
+                "Error reading node3/door.sys: node3/door.sys is too short"},
         EndCase{"MissingConfiguration",
                 {"nope.cnf"},
                 [](Unwatched&) {},

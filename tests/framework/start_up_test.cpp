@@ -124,11 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
     ::testing::Values(
         RefusalCase{"UnknownName", "node3/exitinfo.bbs", "node3/exitinfo.bbs", "",
-                    "Configuration error! \"NODE3/EXITINFO.BBS\" names none of USER.SYS, "
+                    "Configuration error! \"node3/exitinfo.bbs\" names none of USER.SYS, "
                     "PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, "
                     "SFDOORS.DAT or CHAIN.TXT"},
         RefusalCase{"TooShort", "node3/door.sys", "node3/door.sys", "COM1:\r\n",
-                    "Error reading NODE3/DOOR.SYS: node3/door.sys is too short"}),
+                    "Error reading node3/door.sys: node3/door.sys is too short"}),
     test::CaseName());
 
 struct PathCase {
@@ -141,7 +141,9 @@ struct PathCase {
 
 class DropFilePaths : public StartUpTest, public ::testing::WithParamInterface<PathCase> {};
 
-TEST_P(DropFilePaths, AreUpperCasedBeforeTheSubstitutions) {
+// As written, so that the file named is the one found first; a token counts
+// in any case.
+TEST_P(DropFilePaths, KeepTheirCaseAndTakeTheSubstitutions) {
   if (GetParam().pcbDrive != nullptr) setenv("PCBDRIVE", GetParam().pcbDrive, 1);
   if (GetParam().pcbDir != nullptr) setenv("PCBDIR", GetParam().pcbDir, 1);
   Configure(GetParam().line);
@@ -155,7 +157,7 @@ TEST_P(DropFilePaths, AreUpperCasedBeforeTheSubstitutions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DropFilePaths,
     ::testing::Values(PathCase{"DriveInsertedAsSet", "  %pcbdrive%\\pcb\\pcboard.sys ",
-                               "d:", nullptr, "d:\\PCB\\PCBOARD.SYS"},
+                               "d:", nullptr, "d:\\pcb\\pcboard.sys"},
                       PathCase{"DriveThenDirectory", "%PCBDRIVE%%PCBDIR%PCBOARD.SYS",
                                "C:", "\\PCB\\", "C:\\PCB\\PCBOARD.SYS"},
                       PathCase{"UnsetVariablesInsertNothing", "%PCBDRIVE%%PCBDIR%DOOR.SYS", nullptr,
@@ -163,6 +165,44 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"SecondTokenStays", "%PCBDIR%%PCBDIR%DOOR.SYS", nullptr, "x",
                                "x%PCBDIR%DOOR.SYS"}),
     test::CaseName());
+
+// Two nodes' directories that differ only in case: the one the
+// configuration names is read and written back, the other is left alone;
+// only a name that matches neither exactly is found without regard to case.
+TEST_F(StartUpTest, TheDropFileIsLookedForAsWrittenFirst) {
+  std::filesystem::create_directory("node3");
+  std::filesystem::create_directory("Node3");
+  const std::string lower = DoorSysText({{10, "LOWER CALLER"}});
+  const std::string upper = DoorSysText({{10, "UPPER CALLER"}});
+  const struct {
+    const char* line;
+    const char* userName;
+  } cases[] = {
+      {"node3/door.sys", "LOWER CALLER"},
+      {"Node3/DOOR.SYS", "UPPER CALLER"},
+      {"%PCBDIR%door.sys", "UPPER CALLER"},
+  };
+  setenv("PCBDIR", "Node3/", 1);
+  for (const auto& c : cases) {
+    ResetSession();
+    ResetFramework();
+    WriteFile("node3/door.sys", lower);
+    WriteFile("Node3/DOOR.SYS", upper);
+    Configure(c.line);
+    StartSession("PITHOS.CNF");
+    EXPECT_EQ(Session().UserName, c.userName) << c.line;
+    Session().MinutesLeft = 44;
+    WriteDropFile();
+    const bool lowerRead = std::string(c.userName) == "LOWER CALLER";
+    EXPECT_EQ(ReadFile("node3/door.sys") == lower, !lowerRead) << c.line;
+    EXPECT_EQ(ReadFile("Node3/DOOR.SYS") == upper, lowerRead) << c.line;
+  }
+  ResetSession();
+  ResetFramework();
+  Configure("NODE3/Door.Sys");
+  StartSession("PITHOS.CNF");
+  EXPECT_NE(Session().UserName, "");
+}
 
 TEST_F(StartUpTest, ConfigurationNamesAreTrimmed) {
   Configure("DOOR.SYS", "  Test BBS  \r\n  Jo \r\n Smith  \r\nignored\r\n");
