@@ -135,7 +135,7 @@ void ReadLines(SessionInfo& session) {
   const auto line = [&](int number) -> const std::string& {
     return lines[static_cast<size_t>(number - 1)];
   };
-  session.ConnectSpeed = SpeedOfCode(line(kSpeedLine));
+  session.ConnectSpeed = SpeedOfCode(session.ConnectSpeed);
   if (line(kSpeedLine) == "5") session.LocalMode = 1;
   session.CallerAnsi = Trim(line(6)) == "COLOR" ? -1 : 0;
   session.IsSysop = session.UserRecordNumber == 1 ? 1 : 0;

@@ -112,7 +112,7 @@ void ReadLines(SessionInfo& session) {
   const size_t blank = session.UserName.find(' ');
   if (blank != std::string::npos) session.UserFirstName = session.UserName.substr(0, blank);
   session.LastCallDate = Trim(session.LastCallDate);
-  session.ChainSysopName = lines[12];
+  SetDropText(session, &SessionInfo::ChainSysopName, lines[12]);
   if (lines[13].find('1') != std::string::npos) session.CallerAnsi = -1;
   session.LocalMode = TextToNumber(lines[14]) == 1 ? 0 : 1;
   session.TimeLeftAtEntry = Minutes(session, lines[15], 16);

@@ -141,10 +141,10 @@ void ReadLines(SessionInfo& session) {
   StoreDropLines(session, kLines, lines);
   const int count = static_cast<int>(lines.size());
   session.KeptLines.Count = count;
-  session.ConnectSpeed = lines[1];
+  session.ConnectSpeed = session.BaudText;
   ApplyComPortRule(session);
   StoreDropNumber(session, session.DataBits, lines[2], 3);
-  session.LastCallDate = DashedDate(lines[16]);
+  session.LastCallDate = DashedDate(session.LastCallDate);
   session.CallerAnsi = lines[19] == "GR" ? -1 : 0;
   session.IsSysop = session.UserRecordNumber == 1 ? 1 : 0;
   if (count >= kNetworkLine) session.RecordLocking = lines[kNetworkLine - 1] == "Y" ? 1 : 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "common/time_forms.h"
@@ -10,7 +12,10 @@
 #include "dropfile/text_to_number.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/environment.h"
 #include "platform/failure.h"
+#include "terminal/charset.h"
+#include "terminal/cp437.h"
 
 namespace aph {
 namespace {
@@ -47,6 +52,40 @@ void StoreNumberLine(SessionInfo& session, T& field, const std::string& text, in
   NoteLineSourceAt(session, &field, number);
 }
 
+// A host that keeps its users in UTF-8 (ViSiON/3) writes their names so;
+// the door's text is code page 437. Text that is not UTF-8, or plain ASCII,
+// is code page 437 already, and so is all text of a host the sysop says
+// speaks code page 437. What has no code page 437 form becomes what a
+// caller's typing of it gives: its stand-in, or nothing.
+std::optional<std::string> Cp437OfUtf8(const std::string& text) {
+  const bool high = std::any_of(text.begin(), text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 128; });
+  if (!high || !IsUtf8(text)) return std::nullopt;
+  if (CharsetNamed(EnvironmentValue("APHORIUM_CHARSET")) == Charset::Cp437) return std::nullopt;
+  std::string cp437;
+  Utf8Keys keys;
+  for (char c : text) cp437 += keys.Take(static_cast<unsigned char>(c));
+  return cp437;
+}
+
+// A field read from UTF-8 goes back as it came while it is unchanged, and in
+// UTF-8 when the session changed it.
+std::string WrittenText(const SessionInfo& session, std::string SessionInfo::*field) {
+  const std::string& value = session.*field;
+  const std::vector<KeptLines::Utf8Field>& utf8 = session.KeptLines.Utf8;
+  const auto read = std::find_if(utf8.begin(), utf8.end(), [&](const KeptLines::Utf8Field& kept) {
+    return kept.field == field;
+  });
+  if (read == utf8.end()) return value;
+  if (value == read->kept) return read->text;
+  std::string text;
+  for (char c : value) {
+    const auto code = static_cast<unsigned char>(c);
+    text += code < 128 ? std::string_view(&c, 1) : Cp437Glyph(code);
+  }
+  return text;
+}
+
 void StoreLine(SessionInfo& session, const DropLine& line, const std::string& text, int number) {
   switch (line.form) {
     case LineForm::Kept:
@@ -67,7 +106,7 @@ void StoreLine(SessionInfo& session, const DropLine& line, const std::string& te
           auto& field = session.*member;
           using T = std::remove_reference_t<decltype(field)>;
           if constexpr (kIsText<T>) {
-            field = text;
+            SetDropText(session, member, text);
             NoteFieldSource(session, line.read, session.DropFilePath, false, number);
           } else if (line.form == LineForm::YesNo) {
             field = static_cast<T>(text == "Y" ? line.yes : 0);
@@ -143,8 +182,16 @@ std::string ShortDateText(const ClockReading& at) {
   return date.substr(0, 6) + date.substr(8);
 }
 
+void SetDropText(SessionInfo& session, std::string SessionInfo::*field, const std::string& text) {
+  std::vector<KeptLines::Utf8Field>& utf8 = session.KeptLines.Utf8;
+  std::erase_if(utf8, [&](const KeptLines::Utf8Field& kept) { return kept.field == field; });
+  const std::optional<std::string> cp437 = Cp437OfUtf8(text);
+  session.*field = cp437 ? *cp437 : text;
+  if (cp437) utf8.push_back({field, *cp437, text});
+}
+
 void SetLogonTime(SessionInfo& session, const std::string& time) {
-  session.LogonTime = time;
+  SetDropText(session, &SessionInfo::LogonTime, time);
   const std::string lastTwo = time.substr(time.size() - std::min<size_t>(time.size(), 2));
   session.LogonMinute =
       FitField<std::int16_t>(TextToNumber(time.substr(0, 2)) * 60 + TextToNumber(lastTwo));
@@ -226,7 +273,7 @@ std::string WrittenDropLine(const SessionInfo& session, std::span<const DropLine
           const auto& field = session.*member;
           using T = std::remove_cvref_t<decltype(field)>;
           if constexpr (kIsText<T>) {
-            return field;
+            return WrittenText(session, member);
           } else if (line.form == LineForm::YesNo) {
             return field == line.yes ? "Y" : "N";
           } else {

@@ -91,8 +91,12 @@ std::string Mid(const std::string& text, size_t start, size_t length);
 // The drop files' date, MM-DD-YY.
 std::string ShortDateText(const ClockReading& at);
 
-// LogonTime as given, and LogonMinute from its first two and last two
-// characters ("9:05" gives 9 x 60 + 5).
+// `field` gets `text` of a drop file's line: in code page 437 when a host
+// wrote it in UTF-8, noted so that it goes back as it came.
+void SetDropText(SessionInfo& session, std::string SessionInfo::*field, const std::string& text);
+
+// LogonTime as given (by SetDropText), and LogonMinute from its first two
+// and last two characters ("9:05" gives 9 x 60 + 5).
 void SetLogonTime(SessionInfo& session, const std::string& time);
 
 // The next `required` lines of `reader`, and after them up to `most` in all

@@ -25,6 +25,8 @@ enum class DropFileKind {
 // PCBOARD.SYS and USERS.SYS sessions show and toggle the sysop flag.
 bool IsPcBoardFamily(DropFileKind kind);
 
+struct SessionInfo;
+
 // What one format's reader takes in only so that its writer can put it back
 // unchanged. Only one format runs in a session, so one store serves them all.
 struct KeptLines {
@@ -45,6 +47,14 @@ struct KeptLines {
   // The lines a host wrote past the last one the format writes, as they
   // came, to go back after the format's own.
   std::vector<std::string> Past;
+  // Text fields a host wrote in UTF-8, with the code page 437 the door keeps
+  // of them: while a field still holds that, it goes back as it came.
+  struct Utf8Field {
+    std::string SessionInfo::*field;
+    std::string kept;
+    std::string text;
+  };
+  std::vector<Utf8Field> Utf8;
   // The PCBoard binary records as read (128 and 258 bytes); the writers
   // change only the fields they own and put every other byte back.
   std::string PcbSysRecord;

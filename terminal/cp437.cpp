@@ -152,6 +152,29 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
 
+bool IsUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    const size_t length = Utf8SequenceLength(lead);
+    if (length == 0 || text.size() - at < length) return false;
+    // The second byte's range shuts out the overlong forms, the surrogates
+    // and what lies past U+10FFFF.
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const unsigned char lowest = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned char highest = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    if (second < lowest || second > highest) return false;
+    for (size_t next = 2; next < length; ++next) {
+      if (!IsContinuation(static_cast<unsigned char>(text[at + next]))) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -31,6 +31,10 @@ bool IsContinuation(unsigned char byte);
 // CR and ESC. The others below 32 are glyphs on the PC's screen.
 bool IsConsoleControl(unsigned char code);
 
+// Whether `text` is well-formed UTF-8: no broken or overlong sequence, no
+// surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text);
+
 // Text of code page 437 as UTF-8; the console controls are kept as they are.
 std::string Cp437ToUtf8(std::string_view text);
 

@@ -254,6 +254,16 @@ TEST_F(ChainTxtTest, AFileThatGoesOnPastLine21MustHaveAllThirty) {
   }
 }
 
+// A name in UTF-8 with blanks around it: kept trimmed in code page 437, and
+// written back trimmed, as every name is, in the host's UTF-8.
+TEST_F(ChainTxtTest, ANameInUtf8IsTrimmedAndGoesBackInUtf8) {
+  PutWith(3, "  J\xc3\xbcrgen M\xc3\xbcller  ");
+  ReadDropFile();
+  EXPECT_EQ(Session().UserName, "J\x81rgen M\x81ller");
+  EXPECT_EQ(Session().UserFirstName, "J\x81rgen");
+  EXPECT_EQ(LineOf(WrittenBack(), 3), "J\xc3\xbcrgen M\xc3\xbcller");
+}
+
 // WWIV writes 37 lines: its node, instance and directories follow the 30.
 TEST_F(ChainTxtTest, WwivsLinesPastTheThirtiethGoBackAsTheyCame) {
   const std::vector<std::string> wwiv = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -274,6 +275,59 @@ TEST_F(DoorSysTest, AFileBetweenTheTwoFormsGoesBackWithItsOwnCountOfLines) {
     EXPECT_EQ(Session().LogonTime, count >= 44 ? "21:07" : "") << count;
     EXPECT_EQ(WrittenBack(), Joined(lines, "\r\n")) << count;
   }
+}
+
+// ViSiON/3 keeps its users in UTF-8 and writes their names so. A text
+// field that is UTF-8 is kept in code page 437, unless the sysop says the
+// host speaks code page 437, and goes back as it came.
+TEST_F(DoorSysTest, TextInUtf8IsKeptInCodePage437AndGoesBackAsItCame) {
+  const struct {
+    const char* what;
+    std::string name;
+    const char* charset;  // APHORIUM_CHARSET; nullptr: unset
+    std::string kept;
+  } cases[] = {
+      {"UTF-8", "J\xc3\xbcrgen M\xc3\xbcller", nullptr, "J\x81rgen M\x81ller"},
+      {"UTF-8 to a UTF-8 caller", "J\xc3\xbcrgen", "utf-8", "J\x81rgen"},
+      {"UTF-8 on an ASCII line", "\xc3\x89mile", "ascii", "\x90mile"},
+      {"a host of code page 437", "J\xc3\xbcrgen", "CP437", "J\xc3\xbcrgen"},
+      {"code page 437 already", "J\x81rgen", nullptr, "J\x81rgen"},
+      {"no code page 437 form", "\xce\xa9mega \xf0\x9f\x98\x80 Fan", nullptr, "\xeamega  Fan"},
+      {"a box glyph", "\xe2\x94\x9c\xe2\x95\x9d", nullptr, "\xc3\xbc"},
+      {"ASCII", "JOHN Q DOE", nullptr, "JOHN Q DOE"},
+  };
+  for (const auto& c : cases) {
+    ResetSession();
+    if (c.charset) {
+      setenv("APHORIUM_CHARSET", c.charset, 1);
+    } else {
+      unsetenv("APHORIUM_CHARSET");
+    }
+    std::vector<std::string> lines = DoorSysLines();
+    for (std::string& line : lines) line = Trim(line);
+    lines[8] = "N";
+    lines[16] = "01-31-94";
+    lines[9] = c.name;
+    lines[35] = c.name;
+    Put(lines);
+    ReadDropFile();
+    EXPECT_EQ(Session().UserName, c.kept) << c.what;
+    EXPECT_EQ(Session().UserAlias, c.kept) << c.what;
+    EXPECT_EQ(WrittenBack(), Joined(lines, "\r\n")) << c.what;
+
+    // Changed in the session, it goes back in the host's UTF-8.
+    Session().UserAlias =
+        "\x81"
+        "ber";
+    WriteDropFile();
+    const bool utf8 = c.kept != c.name;
+    EXPECT_EQ(LineOf(ReadFile("DOOR.SYS"), 36), utf8 ? "\xc3\xbc"
+                                                       "ber"
+                                                     : "\x81"
+                                                       "ber")
+        << c.what;
+  }
+  unsetenv("APHORIUM_CHARSET");
 }
 
 TEST_F(DoorSysTest, WritesDataBitsWhereTheBbsHadItsParityText) {

@@ -44,5 +44,31 @@ TEST(Charset, StandInsArePrintableAsciiForCharactersWithoutAGlyph) {
   EXPECT_GT(standIns, 150u);
 }
 
+TEST(Cp437, IsUtf8TakesOnlyWellFormedText) {
+  const struct {
+    std::string text;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"J\xc3\xbcrgen", true},             // ü
+      {"\xe2\x94\x9c\xe2\x95\x9d", true},  // ├╝
+      {"\xf0\x9f\x98\x80", true},          // an emoji
+      {"\xf4\x8f\xbf\xbf", true},          // U+10FFFF
+      {"J\x81rgen", false},                // code page 437's ü
+      {"\xc3", false},                     // cut short
+      {"\xc3 x", false},
+      {"\xc0\xaf", false},  // overlong /
+      {"\xe0\x80\xaf", false},
+      {"\xf0\x8f\xbf\xbf", false},
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", false},
+      {"\xbf", false},
+      {"\xe2\x94", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.text;
+}
+
 }  // namespace
 }  // namespace aph
