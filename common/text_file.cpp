@@ -1,9 +1,14 @@
 #include "common/text_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/failure.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace aph {
 namespace {
@@ -11,8 +16,44 @@ namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 constexpr size_t kWriteBuffer = 64 * 1024;
 
-}  // namespace
+// The scans look at the text 64 bytes at a time, as one bit a byte.
+constexpr size_t kChunk = 64;
 
+// Bit i set where chunk[i] is `byte`, for i below `n` (at most 64).
+std::uint64_t BytesEqual(const char* chunk, size_t n, char byte) {
+  std::uint64_t bits = 0;
+  for (size_t i = 0; i < n; ++i) bits |= std::uint64_t{chunk[i] == byte} << i;
+  return bits;
+}
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline std::uint64_t ChunkEqual(const char* chunk, char byte) {
+  const __m128i wanted = _mm_set1_epi8(byte);
+  const auto* at = reinterpret_cast<const __m128i*>(chunk);
+  const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(at), wanted);
+  const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(at + 1), wanted);
+  const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(at + 2), wanted);
+  const __m128i d = _mm_cmpeq_epi8(_mm_loadu_si128(at + 3), wanted);
+  // A chunk without the byte, as most are when it is a "+", takes one test.
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) return 0;
+  const auto bits = [](__m128i found) {
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))};
+  };
+  return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+}
+#else
+[[gnu::always_inline]] inline std::uint64_t ChunkEqual(const char* chunk, char byte) {
+  return BytesEqual(chunk, kChunk, byte);
+}
+#endif
+
+// As BytesEqual, a whole chunk in a few instructions; inlined, as the scans
+// below run it for every 64 bytes of a file.
+[[gnu::always_inline]] inline std::uint64_t Equal(const char* chunk, size_t n, char byte) {
+  return n == kChunk ? ChunkEqual(chunk, byte) : BytesEqual(chunk, n, byte);
+}
+
+// The first CR or LF in [from, end), or null.
 const char* FindLineEnd(const char* from, const char* end) {
   const auto* lf =
       static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
@@ -22,31 +63,78 @@ const char* FindLineEnd(const char* from, const char* end) {
   return cr ? cr : lf;
 }
 
+struct Separators {
+  std::int64_t count = 0;
+  // The "+" of the last one counted.
+  const char* last = nullptr;
+};
+
+// The lines that are exactly "+" in [from, end), up to the `most`th: a "+"
+// that starts a line (`startsLine` says whether `from` does) with a line end
+// after it. The last byte is left out: what follows it is not known here.
+// A "+" is rare between separators, so the chunks pass by quickly.
+Separators FindSeparators(const char* from, const char* end, bool startsLine, std::int64_t most) {
+  Separators found;
+  const char* const known = end - 1;
+  for (const char* chunk = from; chunk < known; chunk += kChunk) {
+    const size_t n = std::min(kChunk, static_cast<size_t>(known - chunk));
+    for (std::uint64_t plus = Equal(chunk, n, '+'); plus != 0; plus &= plus - 1) {
+      const char* const at = chunk + std::countr_zero(plus);
+      if (!(at == from ? startsLine : IsLineEnd(at[-1])) || !IsLineEnd(at[1])) continue;
+      found.last = at;
+      if (++found.count == most) return found;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::int64_t ScanLineEnds(const char* from, const char* end, const OddLineEnd& odd) {
+  std::int64_t lines = 0;
+  // The chunk before ended in a CR, which an LF here pairs with.
+  std::uint64_t crBefore = 0;
+  for (const char* chunk = from; chunk < end; chunk += kChunk) {
+    const size_t n = std::min(kChunk, static_cast<size_t>(end - chunk));
+    const std::uint64_t cr = Equal(chunk, n, '\r');
+    const std::uint64_t lf = Equal(chunk, n, '\n');
+    // An LF just past the chunk pairs with a CR that ends it.
+    const std::uint64_t lfAfter = n == kChunk && chunk + kChunk < end && chunk[kChunk] == '\n';
+    const std::uint64_t loneLf = lf & ~(cr << 1 | crBefore);
+    const std::uint64_t loneCr = cr & ~(lf >> 1 | lfAfter << 63);
+    lines += std::popcount(cr) + std::popcount(loneLf);
+    for (std::uint64_t at = loneLf | loneCr; at != 0; at &= at - 1) {
+      odd(chunk + std::countr_zero(at));
+    }
+    crBefore = cr >> 63;
+  }
+  return lines;
+}
+
 TextReader::TextReader(std::string_view dosName) : TextReader(DosFile(dosName, OpenMode::Input)) {}
 
-TextReader::TextReader(DosFile file)
-    : file_(std::move(file)), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+TextReader::TextReader(DosFile file) : file_(std::move(file)), buffer_(kBufferSize) {}
 
 bool TextReader::Fill() {
   if (eof_) return false;
   if (begin_ < end_) return true;
   begin_ = 0;
-  end_ = file_.Read(buffer_.get(), kBufferSize);
+  end_ = file_.Read(buffer_.Data(), buffer_.Size());
   if (end_ == 0) eof_ = true;
   return end_ > 0;
 }
 
 void TextReader::ConsumeLineEnd() {
-  const char c = buffer_[begin_++];
+  const char c = buffer_.Data()[begin_++];
   atLineStart_ = true;
-  if (c == '\r' && Fill() && buffer_[begin_] == '\n') ++begin_;
+  if (c == '\r' && Fill() && buffer_.Data()[begin_] == '\n') ++begin_;
 }
 
 bool TextReader::NextLine(std::string& line) {
   line.clear();
   if (!Fill()) return false;
   for (;;) {
-    const char* from = buffer_.get() + begin_;
+    const char* from = buffer_.Data() + begin_;
     const char* limit = from + std::min(end_ - begin_, kLongestLine - line.size());
     const char* found = FindLineEnd(from, limit);
     const char* stop = found ? found : limit;
@@ -69,9 +157,9 @@ bool TextReader::NextLine(std::string& line) {
 
 void TextReader::SkipRestOfLine() {
   while (Fill()) {
-    const char* found = FindLineEnd(buffer_.get() + begin_, buffer_.get() + end_);
+    const char* found = FindLineEnd(buffer_.Data() + begin_, buffer_.Data() + end_);
     if (found) {
-      begin_ = static_cast<size_t>(found - buffer_.get());
+      begin_ = static_cast<size_t>(found - buffer_.Data());
       ConsumeLineEnd();
       return;
     }
@@ -86,30 +174,34 @@ std::string TextReader::ReadLine() {
   return line;
 }
 
-// A separator line is a "+" that starts a line and is followed by a line end
-// or the end of the file. Searching for "+" skips the text between quickly.
-bool TextReader::SkipPastSeparator() {
-  while (Fill()) {
-    char* from = buffer_.get() + begin_;
-    const size_t available = end_ - begin_;
-    void* plus = std::memchr(from, '+', available);
-    if (!plus) {
-      atLineStart_ = IsLineEnd(buffer_[end_ - 1]);
-      begin_ = end_;
-      continue;
-    }
-    const size_t at = static_cast<size_t>(static_cast<char*>(plus) - buffer_.get());
-    const bool startsLine = at == begin_ ? atLineStart_ : IsLineEnd(buffer_[at - 1]);
-    begin_ = at + 1;
-    atLineStart_ = false;
-    if (!startsLine) continue;
-    if (!Fill()) return true;  // "+" as the file's last line
-    if (IsLineEnd(buffer_[begin_])) {
+std::int64_t TextReader::SkipSeparators(std::int64_t most) {
+  std::int64_t passed = 0;
+  while (passed < most && Fill()) {
+    char* const block = buffer_.Data();
+    const char* const from = block + begin_;
+    const char* const end = block + end_;
+    const Separators found = FindSeparators(from, end, atLineStart_, most - passed);
+    passed += found.count;
+    if (passed == most) {
+      begin_ = static_cast<size_t>(found.last + 1 - block);
       ConsumeLineEnd();
-      return true;
+      break;
+    }
+    // The block's last byte may be a "+" that the next block's first byte,
+    // or the end of the file, makes a separator.
+    const bool plusStartsLine =
+        end[-1] == '+' && (end - 1 == from ? atLineStart_ : IsLineEnd(end[-2]));
+    atLineStart_ = IsLineEnd(end[-1]);
+    begin_ = end_;
+    if (!plusStartsLine) continue;
+    if (!Fill()) {
+      ++passed;  // "+" as the file's last line
+    } else if (IsLineEnd(block[begin_])) {
+      ++passed;
+      ConsumeLineEnd();
     }
   }
-  return false;
+  return passed;
 }
 
 TextWriter::TextWriter(std::string_view dosName, OpenMode mode) : file_(dosName, mode) {}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,8 +13,13 @@ namespace aph {
 // A line ends at CR or at LF; these two are the one rule every reader and
 // the merger's copy follow.
 inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-// The first CR or LF in [from, end), or null.
-const char* FindLineEnd(const char* from, const char* end);
+
+// Given each line end in [from, end) that is not a CR LF pair: a lone LF, a
+// lone CR, or a CR as the last byte (what follows is not known).
+using OddLineEnd = std::function<void(const char* lineEnd)>;
+// The lines that end in [from, end), a CR LF pair counting once; `odd` gets
+// the line ends that are not pairs, in order. One pass, whatever the lines.
+std::int64_t ScanLineEnds(const char* from, const char* end, const OddLineEnd& odd);
 
 // Reads a text file line by line. A line ends at CR LF, at a lone CR or at a
 // lone LF (Linux editors and BBS hosts write LF), and a last line without an
@@ -33,8 +38,9 @@ class TextReader {
   std::string ReadLine();
   // Reads the next line into `line`; false when none is left.
   bool NextLine(std::string& line);
-  // Moves past the next line that is exactly "+"; false when the file ends first.
-  bool SkipPastSeparator();
+  // Moves past the next `most` lines that are exactly "+", fewer when the file
+  // ends first: how many it passed.
+  std::int64_t SkipSeparators(std::int64_t most);
   void Close() { file_.Close(); }
 
  private:
@@ -45,7 +51,7 @@ class TextReader {
   void ConsumeLineEnd();
 
   DosFile file_;
-  std::unique_ptr<char[]> buffer_;
+  FileBlock buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
