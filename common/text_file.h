@@ -1,25 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "common/line_scan.h"
 #include "platform/dos_file.h"
 
 namespace aph {
-
-// A line ends at CR or at LF; these two are the one rule every reader and
-// the merger's copy follow.
-inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Given each line end in [from, end) that is not a CR LF pair: a lone LF, a
-// lone CR, or a CR as the last byte (what follows is not known).
-using OddLineEnd = std::function<void(const char* lineEnd)>;
-// The lines that end in [from, end), a CR LF pair counting once; `odd` gets
-// the line ends that are not pairs, in order. One pass, whatever the lines.
-std::int64_t ScanLineEnds(const char* from, const char* end, const OddLineEnd& odd);
 
 // Reads a text file line by line. A line ends at CR LF, at a lone CR or at a
 // lone LF (Linux editors and BBS hosts write LF), and a last line without an

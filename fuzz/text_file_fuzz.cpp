@@ -1,14 +1,17 @@
 // Any bytes as a text file, read line by line and skipped over "+" lines,
 // against a plain split at CR LF, CR and LF that keeps a line's first 64 KiB;
-// and the line-end scan against a byte-by-byte reading.
+// the line-end scan against a byte-by-byte reading, and the ways of the "+"
+// scan against each other.
 // Half the inputs start just before the reader's buffer ends, so refills cut
 // lines and line ends; half of those inside a line longer than the reader keeps.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/line_scan.h"
 #include "common/text_file.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/failure.h"
@@ -96,5 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     found.push_back(static_cast<size_t>(at - from));
   });
   if (scanned != lineEnds || found != odd) Finding("the line-end scan disagrees");
+
+  // Each way of the "+" scan the processor runs finds the same.
+  const std::vector<aph::SeparatorScan> scans = aph::SeparatorScans();
+  for (const std::int64_t most : {std::int64_t{1}, std::numeric_limits<std::int64_t>::max()}) {
+    const aph::Separators first = scans[0](from, from + text.size(), true, most);
+    for (const aph::SeparatorScan scan : scans) {
+      const aph::Separators other = scan(from, from + text.size(), true, most);
+      if (other.count != first.count || other.last != first.last) {
+        Finding("the ways of the \"+\" scan disagree");
+      }
+    }
+  }
   return 0;
 }

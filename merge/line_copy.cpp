@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/text_file.h"
+#include "common/line_scan.h"
 
 namespace aph {
 

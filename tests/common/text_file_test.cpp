@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,54 +205,6 @@ TEST_F(TextFileTest, SeparatorsWhereverTheScanCutsTheText) {
         }
       }
     }
-  }
-}
-
-TEST(ScanLineEnds, CountsLinesAndGivesTheEndsThatAreNoPair) {
-  struct Case {
-    std::string text;
-    std::int64_t lines;
-    std::vector<size_t> odd;
-  } cases[] = {
-      {"", 0, {}},         {"no end", 0, {}},       {"a\r\nb\r\n", 2, {}}, {"a\nb\rc", 2, {1, 3}},
-      {"\n\r", 2, {0, 1}}, {"\r\r\n\n", 3, {0, 3}}, {"a\r", 1, {1}},
-  };
-  for (const auto& c : cases) {
-    std::vector<size_t> odd;
-    const char* from = c.text.data();
-    EXPECT_EQ(ScanLineEnds(from, from + c.text.size(),
-                           [&](const char* at) { odd.push_back(static_cast<size_t>(at - from)); }),
-              c.lines)
-        << c.text;
-    EXPECT_EQ(odd, c.odd) << c.text;
-  }
-}
-
-// Against a byte-by-byte reading, in texts long enough that line ends and
-// CR LF pairs fall on every side of the 64-byte steps.
-TEST(ScanLineEnds, SameAsReadingByteByByte) {
-  std::mt19937 random(19);
-  const char alphabet[] = {'a', 'a', 'a', '\r', '\n', '+'};
-  std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
-  for (int trial = 0; trial < 200; ++trial) {
-    std::string text(static_cast<size_t>(trial) * 3, 'a');
-    for (char& c : text) c = alphabet[pick(random)];
-    std::int64_t lines = 0;
-    std::vector<size_t> odd;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const bool pairedLf = text[i] == '\n' && i > 0 && text[i - 1] == '\r';
-      const bool pairedCr = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-      if (text[i] == '\r' || (text[i] == '\n' && !pairedLf)) ++lines;
-      if ((text[i] == '\r' && !pairedCr) || (text[i] == '\n' && !pairedLf)) odd.push_back(i);
-    }
-    std::vector<size_t> found;
-    const char* from = text.data();
-    EXPECT_EQ(
-        ScanLineEnds(from, from + text.size(),
-                     [&](const char* at) { found.push_back(static_cast<size_t>(at - from)); }),
-        lines)
-        << trial;
-    EXPECT_EQ(found, odd) << trial;
   }
 }
 
