@@ -31,30 +31,34 @@ if ((room_mb < megabytes)); then
 fi
 
 mkdir "$work/big" "$work/small"
-# 20 MB of records (three 60-character lines and "+", CR LF ended), repeated.
-make_records "$work/piece" 110000
+# Records of 189 bytes, numbered, so that THETAG.TMP tells which was drawn.
+records=$((megabytes * 1024 * 1024 / 189))
+make_records "$work/big/QUOTES" "$records"
 make_records "$work/small/QUOTES" 11000
-piece_bytes=$(stat -c %s "$work/piece")
-copies=$(((megabytes * 1024 * 1024 + piece_bytes - 1) / piece_bytes))
-for ((i = 0; i < copies; i++)); do cat "$work/piece"; done >"$work/big/QUOTES"
-rm "$work/piece"
 for dir in big small; do printf '2\r\nBOTH\r\n' >"$work/$dir/SAGEPICK.CNF"; done
 cat "$work/big/QUOTES" "$work/small/QUOTES" >/dev/null
 
 # Interleaved, so that what else loads the machine falls on all three alike.
-declare -a cat_us wc_us sage_us
+# The second pass reads up to the record drawn, so a run's time is also taken
+# as it would be at the average draw, half way: one and a half passes.
+declare -a cat_us wc_us sage_us even_us
 cd "$work/big"
 for ((i = 0; i < rounds; i++)); do
   cat_us+=("$(elapsed_us cat QUOTES)")
   wc_us+=("$(elapsed_us wc -l QUOTES)")
-  sage_us+=("$(elapsed_us "$sagepick")")
+  took=$(elapsed_us "$sagepick")
+  sage_us+=("$took")
+  read -r drawn _ <THETAG.TMP
+  even_us+=("$(awk -v t="$took" -v k="$((10#$drawn))" -v n="$records" \
+    'BEGIN { printf "%d", t * 1.5 / (1 + (k - 1) / n) }')")
 done
 cd "$root"
 cat_s=$(median_seconds "${cat_us[@]}")
 wc_s=$(median_seconds "${wc_us[@]}")
 sage_s=$(median_seconds "${sage_us[@]}")
-cat_ratio=$(ratio "$sage_s" "$cat_s")
-wc_ratio=$(ratio "$sage_s" "$wc_s")
+even_s=$(median_seconds "${even_us[@]}")
+cat_ratio=$(ratio "$even_s" "$cat_s")
+wc_ratio=$(ratio "$even_s" "$wc_s")
 
 # Peak resident set in kB of one sagepick run in directory $1.
 peak_rss_kb() {
@@ -65,11 +69,13 @@ rss_big=$(peak_rss_kb "$work/big")
 rss_small=$(peak_rss_kb "$work/small")
 
 printf 'QUOTES %s bytes (%s records), median of %d interleaved rounds\n' \
-  "$(stat -c %s "$work/big/QUOTES")" $((copies * 110000)) "$rounds"
-printf '  cat       %8s s\n  wc -l     %8s s\n  sagepick  %8s s  (%s to %s s: the record drawn sets the second pass)\n' \
-  "$cat_s" "$wc_s" "$sage_s" "$(min_seconds "${sage_us[@]}")" "$(max_seconds "${sage_us[@]}")"
-printf '  sagepick / cat    %6s  (target <= %s)\n  sagepick / wc -l  %6s  (target <= %s)\n' \
-  "$cat_ratio" "$max_cat_ratio" "$wc_ratio" "$max_wc_ratio"
+  "$(stat -c %s "$work/big/QUOTES")" "$records" "$rounds"
+printf '  cat       %8s s\n  wc -l     %8s s\n' "$cat_s" "$wc_s"
+printf '  sagepick  %8s s as drawn (%s to %s s), %s s at the average draw\n' "$sage_s" \
+  "$(min_seconds "${sage_us[@]}")" "$(max_seconds "${sage_us[@]}")" "$even_s"
+printf '  sagepick / cat    %6s  (target <= %s; as drawn %s)\n' "$cat_ratio" "$max_cat_ratio" \
+  "$(ratio "$sage_s" "$cat_s")"
+printf '  sagepick / wc -l  %6s  (target <= %s)\n' "$wc_ratio" "$max_wc_ratio"
 printf 'peak RSS: %s kB on %s MB, %s kB on 2 MB  (target < %s kB)\n' \
   "$rss_big" "$megabytes" "$rss_small" "$max_rss_kb"
 

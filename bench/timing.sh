@@ -1,13 +1,16 @@
 # Sourced by the benchmark scripts: records to time over, a wall clock that
 # starts no process, and the medians.
 
-# `$2` records of three 60-character lines and "+", CR LF ended, into `$1`.
+# `$2` records of three 60-character lines and "+", CR LF ended and numbered
+# from 1, into `$1`. Written a megabyte at a time, as a merge appends: the
+# page cache then holds the file in large pieces, which cat reads about twice
+# as fast as a file written a line at a time, the harder limit to meet.
 make_records() {
   awk -v n="$2" 'BEGIN {
     pad = sprintf("%50s", ""); gsub(/ /, "~", pad)
     for (i = 1; i <= n; i++)
       printf "%07d a %s\r\n%07d b %s\r\n%07d c %s\r\n+\r\n", i, pad, i, pad, i, pad
-  }' >"$1"
+  }' | dd of="$1" bs=1M iflag=fullblock status=none
 }
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
