@@ -6,7 +6,8 @@
 #    of it again with the caller on a telnet socket, the door's standard input
 #    and output, as BBS hosts run it; then the keys on the pty once more, timed
 #    without and with a sysop watching the node who never reads;
-#  - pithos_listing pages through a 100 MB QUOTES against cat on the same pty.
+#  - pithos_listing pages through a 100 MB QUOTES against one write of each
+#    page to the same pty.
 # Exits nonzero when a target is missed.
 #   bench/pithos.sh [build directory]   (default: build)
 set -euo pipefail

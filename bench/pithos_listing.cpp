@@ -1,11 +1,11 @@
 // Lists a 100 MB QUOTES through the door, page by page, as a caller on a pty
 // who presses Enter at every page prompt: times each page from the key to the
 // next prompt, and, every so often, the same page's bytes written to the same
-// pty by cat; then the door's peak memory. Exits 1 when a target is missed.
+// pty in one write; then the door's peak memory. Exits 1 when a target is
+// missed.
 //
-//   pithos_listing [--megabytes N] [--cat-every N] path/to/pithos
+//   pithos_listing [--megabytes N] [--write-every N] path/to/pithos
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -65,21 +65,25 @@ double Percentile(std::vector<double> values, double p) {
   return values[static_cast<size_t>(p / 100.0 * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
-// The time cat takes to put `page` on the pty, until the far end has it all.
-double CatMs(FarEnd& line, const std::string& pageFile, size_t pageSize) {
+// The time the same bytes take when this process writes them to the door's
+// side of the pty at once, until the far end has them all. The descriptor is
+// open from the start and never blocks, so nothing is started per sample
+// and a page larger than the pty holds cannot stall both ends.
+double OneWriteMs(FarEnd& line, int doorSide, const std::string& page) {
   line.Forget();
   const double start = NowMs();
-  const pid_t cat = fork();
-  if (cat == 0) {
-    const int out = ::open(line.Device().c_str(), O_WRONLY | O_NOCTTY);
-    dup2(out, STDOUT_FILENO);
-    execlp("cat", "cat", pageFile.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   const double deadline = start + kPatience * 1000;
-  while (line.Seen().size() < pageSize && NowMs() < deadline) line.Drain(0.001);
+  size_t written = 0;
+  while (line.Seen().size() < page.size() && NowMs() < deadline) {
+    if (written == page.size()) {
+      line.Drain(0.001);
+      continue;
+    }
+    const ssize_t n = ::write(doorSide, page.data() + written, page.size() - written);
+    if (n > 0) written += static_cast<size_t>(n);
+    line.Drain(0);
+  }
   const double took = NowMs() - start;
-  waitpid(cat, nullptr, 0);
   line.Forget();
   return took;
 }
@@ -88,14 +92,14 @@ double CatMs(FarEnd& line, const std::string& pageFile, size_t pageSize) {
 
 int main(int argc, char** argv) {
   long megabytes = 100;
-  long catEvery = 100;
+  long writeEvery = 100;
   int at = 1;
   for (; at + 1 < argc && std::strncmp(argv[at], "--", 2) == 0; at += 2) {
     if (std::strcmp(argv[at], "--megabytes") == 0) megabytes = std::atol(argv[at + 1]);
-    if (std::strcmp(argv[at], "--cat-every") == 0) catEvery = std::atol(argv[at + 1]);
+    if (std::strcmp(argv[at], "--write-every") == 0) writeEvery = std::atol(argv[at + 1]);
   }
   if (at >= argc) {
-    std::fprintf(stderr, "usage: pithos_listing [--megabytes N] [--cat-every N] pithos\n");
+    std::fprintf(stderr, "usage: pithos_listing [--megabytes N] [--write-every N] pithos\n");
     return 2;
   }
   const std::string program = std::filesystem::absolute(argv[at]).string();
@@ -108,13 +112,13 @@ int main(int argc, char** argv) {
   WriteFile(dir + "/PITHOS.CNF", "DOOR.SYS\r\nBench BBS\r\nJo\r\nSmith\r\n");
   WriteFile(dir + "/DOOR.SYS", aph::test::CallerDoorSys());
   WriteQuotes(dir + "/QUOTES", megabytes);
-  const std::string pageFile = dir + "/page";
 
   FarEnd caller;
   DoorStart start;
   start.dir = dir;
   start.com1 = caller.Device();
   DoorProcess door(program, start);
+  const int doorSide = ::open(caller.Device().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   bool ok = caller.Await("\x1b[6n", kPatience);
   caller.Type("\x1b[24;80R");
   ok = ok && caller.Await("to Continue", kPatience);
@@ -123,8 +127,8 @@ int main(int argc, char** argv) {
   caller.Type("L");
   ok = ok && caller.Await(kPagePromptEnd, kPatience);
 
-  std::vector<double> pages, cats;
-  while (ok) {
+  std::vector<double> pages, writes;
+  while (ok && doorSide >= 0) {
     caller.Forget();
     const double pressed = NowMs();
     caller.Type("\r");
@@ -135,31 +139,31 @@ int main(int argc, char** argv) {
     }
     ok = ok && caller.Await(kPagePromptEnd, kPatience);
     pages.push_back(NowMs() - pressed);
-    if (pages.size() % static_cast<size_t>(catEvery) == 1) {
+    if (pages.size() % static_cast<size_t>(writeEvery) == 1) {
       const std::string page = caller.Seen();
-      WriteFile(pageFile, page);
-      cats.push_back(CatMs(caller, pageFile, page.size()));
+      writes.push_back(OneWriteMs(caller, doorSide, page));
     }
   }
   caller.Type("\rq");
   const DoorEnd end = door.Wait(kPatience);
+  if (doorSide >= 0) ::close(doorSide);
   std::filesystem::remove_all(dir);
-  if (!ok || pages.empty() || cats.empty() || !end.ended) {
+  if (!ok || pages.empty() || writes.empty() || !end.ended) {
     std::fprintf(stderr, "pithos_listing: the listing did not run through\n");
     return 1;
   }
 
   const double pageP50 = Percentile(pages, 50), pageP99 = Percentile(pages, 99);
-  const double catP50 = Percentile(cats, 50), catP99 = Percentile(cats, 99);
+  const double writeP50 = Percentile(writes, 50), writeP99 = Percentile(writes, 99);
   std::printf("%ld MB QUOTES, %zu pages: page p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", megabytes,
               pages.size(), pageP50, pageP99, Percentile(pages, 100));
-  std::printf("cat of the same page (%zu samples): p50 %.3f ms, p99 %.3f ms\n", cats.size(), catP50,
-              catP99);
-  std::printf("ratio page/cat: p50 %.2f, p99 %.2f (target <= %.1f)\n", pageP50 / catP50,
-              pageP99 / catP99, kMaxPageRatio);
+  std::printf("one write of the same page (%zu samples): p50 %.3f ms, p99 %.3f ms\n", writes.size(),
+              writeP50, writeP99);
+  std::printf("ratio page/write: p50 %.2f, p99 %.2f (target <= %.1f)\n", pageP50 / writeP50,
+              pageP99 / writeP99, kMaxPageRatio);
   std::printf("door peak RSS %ld kB (target < %ld kB), CPU %.2f s\n", end.peakRssKb, kMaxRssKb,
               end.cpuSeconds);
-  return pageP50 <= kMaxPageRatio * catP50 && pageP99 <= kMaxPageRatio * catP99 &&
+  return pageP50 <= kMaxPageRatio * writeP50 && pageP99 <= kMaxPageRatio * writeP99 &&
                  end.peakRssKb < kMaxRssKb
              ? 0
              : 1;

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Times sagepick against `wc -l` on a 200 MB QUOTES and measures its peak
-# memory on that one and on a 2 MB one; exits nonzero when a target is missed.
-#   bench/sagepick.sh [path to sagepick]   (default: build/bin/sagepick)
+# Times sagepick on a 2 GB QUOTES against `cat` of the file (the read limit)
+# and `wc -l`, in interleaved rounds, and takes the median of each; measures
+# its peak memory on that one and on a 2 MB one. Exits nonzero when a target
+# is missed.
+#   bench/sagepick.sh [path to sagepick] [megabytes]   (default: build/bin/sagepick 2048)
+# A directory without room for the file gets the largest that fits (said so);
+# $TMPDIR chooses where it goes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sagepick=$(realpath "${1:-$root/build/bin/sagepick}")
-runs=5
-max_ratio=2.5
+megabytes=${2:-2048}
+rounds=11
+max_cat_ratio=2.0
+max_wc_ratio=2.5
 max_rss_kb=8192
 if [[ ! -x /usr/bin/time ]]; then
   echo "needs /usr/bin/time for the peak memory (Debian package: time)" >&2
@@ -15,59 +21,71 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$root/bench/timing.sh"
 
-# Records of three 60-character lines and "+", CR LF ended.
-make_quotes() {
-  awk -v n="$2" 'BEGIN {
-    pad = sprintf("%50s", ""); gsub(/ /, "~", pad)
-    for (i = 1; i <= n; i++)
-      printf "%07d a %s\r\n%07d b %s\r\n%07d c %s\r\n+\r\n", i, pad, i, pad, i, pad
-  }' >"$1/QUOTES"
-  printf '2\r\nBOTH\r\n' >"$1/SAGEPICK.CNF"
-}
+# Leaves a quarter of the free room, and 256 MB, to others.
+room_mb=$(($(df -Pk "$work" | awk 'NR == 2 { print $4 }') / 1024 * 3 / 4 - 256))
+if ((room_mb < megabytes)); then
+  echo "only room for $room_mb MB in $work: QUOTES is that large" >&2
+  megabytes=$room_mb
+fi
 
-now_ns() { date +%s%N; }
+mkdir "$work/big" "$work/small"
+# Records of 189 bytes, numbered, so that THETAG.TMP tells which was drawn.
+records=$((megabytes * 1024 * 1024 / 189))
+make_records "$work/big/QUOTES" "$records"
+make_records "$work/small/QUOTES" 11000
+for dir in big small; do printf '2\r\nBOTH\r\n' >"$work/$dir/SAGEPICK.CNF"; done
+cat "$work/big/QUOTES" "$work/small/QUOTES" >/dev/null
 
-# Best wall time in seconds of `runs` runs of the command, in directory $1.
-best_seconds() {
-  local dir=$1 best="" start elapsed
-  shift
-  for ((i = 0; i < runs; i++)); do
-    start=$(now_ns)
-    (cd "$dir" && "$@" >/dev/null)
-    elapsed=$(($(now_ns) - start))
-    if [[ -z $best || $elapsed -lt $best ]]; then best=$elapsed; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
-}
+# Interleaved, so that what else loads the machine falls on all three alike.
+# The second pass reads up to the record drawn, so a run's time is also taken
+# as it would be at the average draw, half way: one and a half passes.
+declare -a cat_us wc_us sage_us even_us
+cd "$work/big"
+for ((i = 0; i < rounds; i++)); do
+  cat_us+=("$(elapsed_us cat QUOTES)")
+  wc_us+=("$(elapsed_us wc -l QUOTES)")
+  took=$(elapsed_us "$sagepick")
+  sage_us+=("$took")
+  read -r drawn _ <THETAG.TMP
+  even_us+=("$(awk -v t="$took" -v k="$((10#$drawn))" -v n="$records" \
+    'BEGIN { printf "%d", t * 1.5 / (1 + (k - 1) / n) }')")
+done
+cd "$root"
+cat_s=$(median_seconds "${cat_us[@]}")
+wc_s=$(median_seconds "${wc_us[@]}")
+sage_s=$(median_seconds "${sage_us[@]}")
+even_s=$(median_seconds "${even_us[@]}")
+cat_ratio=$(ratio "$even_s" "$cat_s")
+wc_ratio=$(ratio "$even_s" "$wc_s")
 
 # Peak resident set in kB of one sagepick run in directory $1.
 peak_rss_kb() {
   (cd "$1" && /usr/bin/time -v "$sagepick" 2>&1 >/dev/null) |
     awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
 }
-
-mkdir "$work/big" "$work/small"
-make_quotes "$work/big" 1100000
-make_quotes "$work/small" 11000
-cat "$work/big/QUOTES" "$work/small/QUOTES" >/dev/null
-
-wc_s=$(best_seconds "$work/big" wc -l QUOTES)
-sage_s=$(best_seconds "$work/big" "$sagepick")
-ratio=$(awk -v a="$sage_s" -v b="$wc_s" 'BEGIN { printf "%.2f", a / b }')
 rss_big=$(peak_rss_kb "$work/big")
 rss_small=$(peak_rss_kb "$work/small")
 
-printf 'QUOTES %s bytes (%s records), best of %d runs\n' \
-  "$(stat -c %s "$work/big/QUOTES")" 1100000 "$runs"
-printf '  wc -l     %8s s\n  sagepick  %8s s\n  ratio     %8s  (target <= %s)\n' \
-  "$wc_s" "$sage_s" "$ratio" "$max_ratio"
-printf 'peak RSS: %s kB on 200 MB, %s kB on 2 MB  (target < %s kB)\n' \
-  "$rss_big" "$rss_small" "$max_rss_kb"
+printf 'QUOTES %s bytes (%s records), median of %d interleaved rounds\n' \
+  "$(stat -c %s "$work/big/QUOTES")" "$records" "$rounds"
+printf '  cat       %8s s\n  wc -l     %8s s\n' "$cat_s" "$wc_s"
+printf '  sagepick  %8s s as drawn (%s to %s s), %s s at the average draw\n' "$sage_s" \
+  "$(min_seconds "${sage_us[@]}")" "$(max_seconds "${sage_us[@]}")" "$even_s"
+printf '  sagepick / cat    %6s  (target <= %s; as drawn %s)\n' "$cat_ratio" "$max_cat_ratio" \
+  "$(ratio "$sage_s" "$cat_s")"
+printf '  sagepick / wc -l  %6s  (target <= %s)\n' "$wc_ratio" "$max_wc_ratio"
+printf 'peak RSS: %s kB on %s MB, %s kB on 2 MB  (target < %s kB)\n' \
+  "$rss_big" "$megabytes" "$rss_small" "$max_rss_kb"
 
 status=0
-if awk -v r="$ratio" -v m="$max_ratio" 'BEGIN { exit !(r > m) }'; then
-  echo "MISSED: sagepick takes more than $max_ratio x wc -l" >&2
+if above "$cat_ratio" "$max_cat_ratio"; then
+  echo "MISSED: sagepick takes more than $max_cat_ratio x cat" >&2
+  status=1
+fi
+if above "$wc_ratio" "$max_wc_ratio"; then
+  echo "MISSED: sagepick takes more than $max_wc_ratio x wc -l" >&2
   status=1
 fi
 for rss in "$rss_big" "$rss_small"; do

@@ -1,7 +1,6 @@
 #include "common/text_file.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/failure.h"
 
@@ -13,40 +12,30 @@ constexpr size_t kWriteBuffer = 64 * 1024;
 
 }  // namespace
 
-const char* FindLineEnd(const char* from, const char* end) {
-  const auto* lf =
-      static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-  const char* limit = lf ? lf : end;
-  const auto* cr =
-      static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(limit - from)));
-  return cr ? cr : lf;
-}
-
 TextReader::TextReader(std::string_view dosName) : TextReader(DosFile(dosName, OpenMode::Input)) {}
 
-TextReader::TextReader(DosFile file)
-    : file_(std::move(file)), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+TextReader::TextReader(DosFile file) : file_(std::move(file)), buffer_(kBufferSize) {}
 
 bool TextReader::Fill() {
   if (eof_) return false;
   if (begin_ < end_) return true;
   begin_ = 0;
-  end_ = file_.Read(buffer_.get(), kBufferSize);
+  end_ = file_.Read(buffer_.Data(), buffer_.Size());
   if (end_ == 0) eof_ = true;
   return end_ > 0;
 }
 
 void TextReader::ConsumeLineEnd() {
-  const char c = buffer_[begin_++];
+  const char c = buffer_.Data()[begin_++];
   atLineStart_ = true;
-  if (c == '\r' && Fill() && buffer_[begin_] == '\n') ++begin_;
+  if (c == '\r' && Fill() && buffer_.Data()[begin_] == '\n') ++begin_;
 }
 
 bool TextReader::NextLine(std::string& line) {
   line.clear();
   if (!Fill()) return false;
   for (;;) {
-    const char* from = buffer_.get() + begin_;
+    const char* from = buffer_.Data() + begin_;
     const char* limit = from + std::min(end_ - begin_, kLongestLine - line.size());
     const char* found = FindLineEnd(from, limit);
     const char* stop = found ? found : limit;
@@ -69,9 +58,9 @@ bool TextReader::NextLine(std::string& line) {
 
 void TextReader::SkipRestOfLine() {
   while (Fill()) {
-    const char* found = FindLineEnd(buffer_.get() + begin_, buffer_.get() + end_);
+    const char* found = FindLineEnd(buffer_.Data() + begin_, buffer_.Data() + end_);
     if (found) {
-      begin_ = static_cast<size_t>(found - buffer_.get());
+      begin_ = static_cast<size_t>(found - buffer_.Data());
       ConsumeLineEnd();
       return;
     }
@@ -86,30 +75,34 @@ std::string TextReader::ReadLine() {
   return line;
 }
 
-// A separator line is a "+" that starts a line and is followed by a line end
-// or the end of the file. Searching for "+" skips the text between quickly.
-bool TextReader::SkipPastSeparator() {
-  while (Fill()) {
-    char* from = buffer_.get() + begin_;
-    const size_t available = end_ - begin_;
-    void* plus = std::memchr(from, '+', available);
-    if (!plus) {
-      atLineStart_ = IsLineEnd(buffer_[end_ - 1]);
-      begin_ = end_;
-      continue;
-    }
-    const size_t at = static_cast<size_t>(static_cast<char*>(plus) - buffer_.get());
-    const bool startsLine = at == begin_ ? atLineStart_ : IsLineEnd(buffer_[at - 1]);
-    begin_ = at + 1;
-    atLineStart_ = false;
-    if (!startsLine) continue;
-    if (!Fill()) return true;  // "+" as the file's last line
-    if (IsLineEnd(buffer_[begin_])) {
+std::int64_t TextReader::SkipSeparators(std::int64_t most) {
+  std::int64_t passed = 0;
+  while (passed < most && Fill()) {
+    char* const block = buffer_.Data();
+    const char* const from = block + begin_;
+    const char* const end = block + end_;
+    const Separators found = FindSeparators(from, end, atLineStart_, most - passed);
+    passed += found.count;
+    if (passed == most) {
+      begin_ = static_cast<size_t>(found.last + 1 - block);
       ConsumeLineEnd();
-      return true;
+      break;
+    }
+    // The block's last byte may be a "+" that the next block's first byte,
+    // or the end of the file, makes a separator.
+    const bool plusStartsLine =
+        end[-1] == '+' && (end - 1 == from ? atLineStart_ : IsLineEnd(end[-2]));
+    atLineStart_ = IsLineEnd(end[-1]);
+    begin_ = end_;
+    if (!plusStartsLine) continue;
+    if (!Fill()) {
+      ++passed;  // "+" as the file's last line
+    } else if (IsLineEnd(block[begin_])) {
+      ++passed;
+      ConsumeLineEnd();
     }
   }
-  return false;
+  return passed;
 }
 
 TextWriter::TextWriter(std::string_view dosName, OpenMode mode) : file_(dosName, mode) {}

@@ -1,20 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "common/line_scan.h"
 #include "platform/dos_file.h"
 
 namespace aph {
-
-// A line ends at CR or at LF; these two are the one rule every reader and
-// the merger's copy follow.
-inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-// The first CR or LF in [from, end), or null.
-const char* FindLineEnd(const char* from, const char* end);
 
 // Reads a text file line by line. A line ends at CR LF, at a lone CR or at a
 // lone LF (Linux editors and BBS hosts write LF), and a last line without an
@@ -33,8 +27,9 @@ class TextReader {
   std::string ReadLine();
   // Reads the next line into `line`; false when none is left.
   bool NextLine(std::string& line);
-  // Moves past the next line that is exactly "+"; false when the file ends first.
-  bool SkipPastSeparator();
+  // Moves past the next `most` lines that are exactly "+", fewer when the file
+  // ends first: how many it passed.
+  std::int64_t SkipSeparators(std::int64_t most);
   void Close() { file_.Close(); }
 
  private:
@@ -45,7 +40,7 @@ class TextReader {
   void ConsumeLineEnd();
 
   DosFile file_;
-  std::unique_ptr<char[]> buffer_;
+  FileBlock buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool eof_ = false;

@@ -1,13 +1,17 @@
-// Any bytes as a text file, read line by line and skipped to each "+" line,
-// against a plain split at CR LF, CR and LF that keeps a line's first 64 KiB.
+// Any bytes as a text file, read line by line and skipped over "+" lines,
+// against a plain split at CR LF, CR and LF that keeps a line's first 64 KiB;
+// the line-end scan against a byte-by-byte reading, and the ways of the "+"
+// scan against each other.
 // Half the inputs start just before the reader's buffer ends, so refills cut
 // lines and line ends; half of those inside a line longer than the reader keeps.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/line_scan.h"
 #include "common/text_file.h"
 #include "fuzz/fuzz_dir.h"
 #include "platform/failure.h"
@@ -56,15 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lines.NextLine(line)) Finding("a line read past the last");
   lines.Close();
 
-  // Skips to every "+" line, reading one line after every other skip.
+  // Skips one "+" line or a few at once, the count taken from the input,
+  // reading one line after every other skip.
   aph::TextReader records("TEXT.TXT");
   size_t cursor = 0;
   for (int step = 0;; ++step) {
+    const std::int64_t most = 1 + data[static_cast<size_t>(step) % size] % 3;
     size_t plus = cursor;
-    while (plus < expected.size() && expected[plus] != "+") ++plus;
-    const bool found = records.SkipPastSeparator();
-    if (found != (plus < expected.size())) Finding("the skip to a \"+\" line disagrees");
-    if (!found) break;
+    std::int64_t left = 0;
+    for (; plus < expected.size(); ++plus) {
+      if (expected[plus] == "+" && ++left == most) break;
+    }
+    const std::int64_t passed = records.SkipSeparators(most);
+    if (passed != left) Finding("the skip over \"+\" lines disagrees");
+    if (passed < most) break;
     cursor = plus + 1;
     if (step % 2 == 0) continue;
     const bool more = cursor < expected.size();
@@ -72,6 +81,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Finding("the line after a \"+\" differs");
     }
     if (more) ++cursor;
+  }
+
+  // The merger's scan: a line for every line end, CR LF once; the ends that
+  // are no CR LF pair given in order.
+  std::int64_t lineEnds = 0;
+  std::vector<size_t> odd;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool pairedLf = text[i] == '\n' && i > 0 && text[i - 1] == '\r';
+    const bool pairedCr = text[i] == '\r' && text.compare(i, 2, "\r\n") == 0;
+    if (text[i] == '\r' || (text[i] == '\n' && !pairedLf)) ++lineEnds;
+    if ((text[i] == '\r' && !pairedCr) || (text[i] == '\n' && !pairedLf)) odd.push_back(i);
+  }
+  std::vector<size_t> found;
+  const char* const from = text.data();
+  const std::int64_t scanned = aph::ScanLineEnds(from, from + text.size(), [&](const char* at) {
+    found.push_back(static_cast<size_t>(at - from));
+  });
+  if (scanned != lineEnds || found != odd) Finding("the line-end scan disagrees");
+
+  // Each way of the "+" scan the processor runs finds the same.
+  const std::vector<aph::SeparatorScan> scans = aph::SeparatorScans();
+  for (const std::int64_t most : {std::int64_t{1}, std::numeric_limits<std::int64_t>::max()}) {
+    const aph::Separators first = scans[0](from, from + text.size(), true, most);
+    for (const aph::SeparatorScan scan : scans) {
+      const aph::Separators other = scan(from, from + text.size(), true, most);
+      if (other.count != first.count || other.last != first.last) {
+        Finding("the ways of the \"+\" scan disagree");
+      }
+    }
   }
   return 0;
 }

@@ -18,7 +18,8 @@ using LinesWritten = std::function<void(std::int64_t lines)>;
 
 // Gives every line of `from` to `write` unchanged, each ended by CR LF whatever
 // ending it had: CR LF, a lone CR, a lone LF, or none at the end of the file.
-// Works a block at a time, so a large file costs a few big writes.
+// Works a block at a time, so a large file costs a few big writes, and a
+// block of CR LF lines goes out from where it was read.
 void CopyLines(DosFile& from, const CopiedBytes& write, const LinesWritten& linesWritten,
                size_t blockSize = kCopyBlock);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/append_whole.h"
+#include "common/line_scan.h"
 #include "common/text_file.h"
 #include "merge/line_copy.h"
 #include "platform/console.h"

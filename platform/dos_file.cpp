@@ -11,12 +11,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <new>
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 
 namespace aph {
 namespace {
+
+constexpr std::align_val_t kPage{4096};
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
@@ -243,6 +246,11 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 }
 
 DosFile::~DosFile() { Close(); }
+
+FileBlock::FileBlock(size_t size)
+    : bytes_(static_cast<char*>(::operator new(size, kPage))), size_(size) {}
+
+void FileBlock::Release::operator()(char* bytes) const { ::operator delete(bytes, kPage); }
 
 size_t DosFile::Read(char* buffer, size_t size) {
   for (;;) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,23 @@ enum class OpenMode {
   Output,     // create or truncate, write
   Append,     // create when missing, write at the end
   ReadWrite,  // create when missing, read and write (BASIC's RANDOM/BINARY)
+};
+
+// A buffer for large reads and writes, page-aligned: the host copies a
+// file's bytes into an unaligned one up to three times slower.
+class FileBlock {
+ public:
+  explicit FileBlock(size_t size);
+
+  char* Data() const { return bytes_.get(); }
+  size_t Size() const { return size_; }
+
+ private:
+  struct Release {
+    void operator()(char* bytes) const;
+  };
+  std::unique_ptr<char[], Release> bytes_;
+  size_t size_;
 };
 
 // One open file of a DOS name: a regular file, or a link to one. A directory,

@@ -1,6 +1,7 @@
 #include "publisher/pick_quotes.h"
 
 #include <bit>
+#include <limits>
 #include <string>
 
 #include "common/text_file.h"
@@ -38,10 +39,7 @@ class Generator {
 };
 
 std::int64_t CountRecords() {
-  TextReader quotes("QUOTES");
-  std::int64_t count = 0;
-  while (quotes.SkipPastSeparator()) ++count;
-  return count;
+  return TextReader("QUOTES").SkipSeparators(std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace
@@ -57,8 +55,7 @@ void Pickquotes() {
   const std::int64_t count = CountRecords();
   const std::int64_t chosen = ChosenRecord(TheClock().Now().secondsSinceMidnight, count);
   TextReader quotes("QUOTES");
-  std::int64_t seen = 0;
-  while (seen < chosen - 1 && quotes.SkipPastSeparator()) ++seen;
+  quotes.SkipSeparators(chosen - 1);
   const std::string first = quotes.ReadLine();
   const std::string second = quotes.ReadLine();
   const std::string third = quotes.ReadLine();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,13 +26,17 @@ class TextFileTest : public test::TempDirTest {
     return lines;
   }
 
+  // Counted one at a time, and the same at once.
   int Separators(const std::string& bytes) {
     WriteFile("S", bytes);
     TextReader reader("S");
     int count = 0;
-    while (reader.SkipPastSeparator()) ++count;
+    while (reader.SkipSeparators(1) == 1) ++count;
+    EXPECT_EQ(TextReader("S").SkipSeparators(kAll), count);
     return count;
   }
+
+  static constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
 };
 
 TEST_F(TextFileTest, LineEndsOfEveryKind) {
@@ -112,7 +118,7 @@ TEST_F(TextFileTest, SeparatorsAndLineEndsAcrossBufferRefills) {
     EXPECT_EQ(Separators(bytes), 2) << shift;
     WriteFile("S", bytes);
     TextReader reader("S");
-    EXPECT_TRUE(reader.SkipPastSeparator());
+    EXPECT_EQ(reader.SkipSeparators(1), 1);
     EXPECT_EQ(reader.ReadLine(), "next") << shift;
   }
 }
@@ -148,19 +154,69 @@ TEST_F(TextFileTest, AnOverlongLineReadsAsItsFirst64KiB) {
     }
     EXPECT_EQ(lines, c.lines) << c.name;
   }
-  // A "+" deep inside an overlong line starts no line.
+  // A "+" deep inside an overlong line starts no line, nor one just past the
+  // part kept; the skip goes on from the line after an overlong one read.
   EXPECT_EQ(Separators("a\r\n" + std::string(longest + 10, 'x') + "+\r\n+\r\n"), 1);
+  EXPECT_EQ(Separators(std::string(longest, 'x') + "+\r\n+\r\n"), 1);
+  WriteFile("T", std::string(block + 5, 'x') + "+\n+\nnext\n");
+  TextReader reader("T");
+  EXPECT_EQ(reader.ReadLine(), kept);
+  EXPECT_EQ(reader.SkipSeparators(1), 1);
+  EXPECT_EQ(reader.ReadLine(), "next");
+}
+
+// Lines split at CR LF, CR and LF the plain way, each kept to 64 KiB.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", from), text.size());
+    lines.push_back(text.substr(from, std::min(end - from, TextReader::kLongestLine)));
+    from = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+// The scan goes 64 bytes at a time and the reader refills every 256 KiB:
+// "+" lines wherever those cut the text, with each kind of line end, are
+// counted, and skipping any number of them leaves the reader at the line
+// after the last one skipped.
+TEST_F(TextFileTest, SeparatorsWhereverTheScanCutsTheText) {
+  const size_t block = 256 * 1024;
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    for (size_t shift = 0; shift < 72; ++shift) {
+      const std::string bytes = std::string(block - 70 + shift, 'x') + end + "+" + end + "after" +
+                                end + "x+" + end + "+" + end + "+x" + end + "+" + end + "+";
+      const std::vector<std::string> lines = SplitLines(bytes);
+      std::vector<size_t> after;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "+") after.push_back(i + 1);
+      }
+      ASSERT_EQ(after.size(), 4u);
+      EXPECT_EQ(Separators(bytes), 4) << shift;
+      for (size_t skip = 0; skip <= after.size() + 1; ++skip) {
+        TextReader reader("S");
+        const auto passed = static_cast<size_t>(reader.SkipSeparators(static_cast<int64_t>(skip)));
+        EXPECT_EQ(passed, std::min(skip, after.size())) << shift << " " << skip;
+        std::string line;
+        const size_t next = skip == 0 ? 0 : after[passed - 1];
+        EXPECT_EQ(reader.NextLine(line), next < lines.size()) << shift << " " << skip;
+        if (next < lines.size()) {
+          EXPECT_TRUE(line == lines[next]) << shift << " " << skip;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(TextFileTest, SkipThenReadTakesTheLinesAfterTheSeparator) {
   WriteFile("Q", "a1\r\na2\r\na3\r\n+\r\nb1\nb2\nb3\n+\n");
   TextReader reader("Q");
-  ASSERT_TRUE(reader.SkipPastSeparator());
+  ASSERT_EQ(reader.SkipSeparators(1), 1);
   EXPECT_EQ(reader.ReadLine(), "b1");
   EXPECT_EQ(reader.ReadLine(), "b2");
   EXPECT_EQ(reader.ReadLine(), "b3");
-  EXPECT_TRUE(reader.SkipPastSeparator());
-  EXPECT_FALSE(reader.SkipPastSeparator());
+  EXPECT_EQ(reader.SkipSeparators(1), 1);
+  EXPECT_EQ(reader.SkipSeparators(1), 0);
 }
 
 TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
