@@ -20,8 +20,8 @@ struct WaitSource {
   // Whether to wake for room to write too, while something waits for it.
   std::function<bool()> wantsRoom = {};
   // Asked before the wait blocks: true when there is something already, so
-  // the wait returns at once (input already buffered, a hang-up found while
-  // looking for it).
+  // the wait returns at once (input already buffered, a hang-up found by a
+  // read or a write and not yet served).
   std::function<bool()> ready = {};
   // Runs when poll() woke for the handle, before the wait returns.
   std::function<void()> serve = {};

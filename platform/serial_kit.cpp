@@ -183,7 +183,7 @@ class HostSerialKit final : public SerialKit {
     if (savedCount == 2 && saved[1].haveTermios && !SameTerminal(inFd_, outFd_)) {
       MakeRaw(saved[1], false, dataBits, parity, speed, flowMode);
     }
-    carrierLost_ = false;
+    carrierLost_ = lossReported_ = false;
     head_ = held_ = 0;
     ring_.assign(kReceiveCapacity, '\0');
   }
@@ -235,19 +235,8 @@ class HostSerialKit final : public SerialKit {
 
   bool CarrierLost() override {
     if (!IsOpen()) return false;
-    if (carrierLost_) return true;
-    Pump();
-    if (carrierLost_) return true;
-    if (modemLines_) {
-      int bits = 0;
-      if (ioctl(inFd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) carrierLost_ = true;
-    }
-    pollfd p[2] = {{inFd_, 0, 0}, {outFd_, 0, 0}};
-    if (poll(p, outFd_ == inFd_ ? 1 : 2, 0) > 0) {
-      for (const pollfd& q : p) {
-        if (q.revents & (POLLHUP | POLLERR | POLLNVAL)) carrierLost_ = true;
-      }
-    }
+    if (!carrierLost_) LookAtCarrier();
+    lossReported_ = carrierLost_;
     return carrierLost_;
   }
 
@@ -258,10 +247,26 @@ class HostSerialKit final : public SerialKit {
     ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &bit);
   }
 
-  // Once the line is gone its handle would wake every wait at once.
-  int WaitHandle() const override { return IsOpen() && !carrierLost_ ? inFd_ : -1; }
+  // Once the loss is reported the handle would wake every wait at once. Until
+  // then it stays: a loss found by a read or a write must still wake the wait.
+  int WaitHandle() const override { return IsOpen() && !lossReported_ ? inFd_ : -1; }
 
  private:
+  void LookAtCarrier() {
+    Pump();
+    if (carrierLost_) return;
+    if (modemLines_) {
+      int bits = 0;
+      if (ioctl(inFd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) carrierLost_ = true;
+    }
+    pollfd p[2] = {{inFd_, 0, 0}, {outFd_, 0, 0}};
+    if (poll(p, outFd_ == inFd_ ? 1 : 2, 0) > 0) {
+      for (const pollfd& q : p) {
+        if (q.revents & (POLLHUP | POLLERR | POLLNVAL)) carrierLost_ = true;
+      }
+    }
+  }
+
   // Moves what the host has received into the ring; what does not fit is lost.
   void Pump() {
     char chunk[4096];
@@ -320,6 +325,7 @@ class HostSerialKit final : public SerialKit {
   bool ownsFd_ = false;
   bool modemLines_ = false;
   bool carrierLost_ = false;
+  bool lossReported_ = false;
   std::vector<char> ring_;
   size_t head_ = 0;
   size_t held_ = 0;
@@ -337,11 +343,11 @@ void CloseHostLine() { hostKit.CloseComm(); }
     .ready =
         [] {
           SerialKit& line = TheSerialKit();
-          // A hang-up found while looking for input wakes the wait as it
-          // would have woken the poll; the line's handle is gone from the
-          // poll from now on.
-          const bool up = line.WaitHandle() >= 0;
-          return line.CommWaiting() > 0 || (up && line.WaitHandle() < 0);
+          // A hang-up found anywhere (a read, a write held by flow control,
+          // this look) and not yet reported wakes the wait once: without the
+          // line's handle it would sleep to its time-out. Input is counted
+          // last, so that none the look took in is left behind the poll.
+          return (line.WaitHandle() >= 0 && line.CarrierLost()) || line.CommWaiting() > 0;
         },
 });
 

@@ -49,7 +49,8 @@ class SerialKit {
   // dropped (the modem hangs up) DCD no longer hangs up the tty, so the modem
   // still takes the commands that follow.
   virtual void SetDTR(bool on) = 0;
-  // The handle a wait watches for received characters, or -1.
+  // The handle a wait watches for received characters, or -1; -1 too once
+  // CarrierLost has reported the line gone.
   virtual int WaitHandle() const = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -31,6 +32,14 @@ class TelnetCaller : public PithosRun {
     start.socket = client_.DoorSocket();
     start.com1 = "/dev/null";
     Start(start);
+  }
+
+  // The socket handed over by number, with DOOR.SYS written back at the end.
+  void StartOnGivenSocket() {
+    DoorStart start;
+    start.env = {{"APHORIUM_CALLER", "fd:" + std::to_string(client_.DoorSocket())},
+                 {"APHORIUM_PROTOCOL", "telnet"}};
+    StartOnSocket(start);
   }
 
   // Through the opening, the probe and the title to the menu.
@@ -218,6 +227,23 @@ TEST_F(WaitingHost, ARefusedConnectionIsAFailureNamingTheAddress) {
   EXPECT_TRUE(
       log.ends_with(" - tcp:127.0.0.1:" + std::to_string(port) + ": Connection refused\r\n"))
       << log;
+}
+
+// The hang-up is found by the read that takes the flood in, not by a wait:
+// the wait after it must still end, not sleep to the next status tick.
+TEST_F(TelnetCaller, AHangUpAfterASubnegotiationFloodEndsTheDoorAtOnce) {
+  StartOnGivenSocket();
+  ClientToMenu();
+  client_.Type("\xff\xfa\x1f"s + std::string(2 << 20, 'x'));
+  client_.HangUp();
+  const auto hungUp = std::chrono::steady_clock::now();
+  const DoorEnd end = End();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - hungUp;
+  ASSERT_TRUE(end.ended);
+  EXPECT_LT(took.count(), 1.0);
+  EXPECT_EQ(end.status, 0);
+  ExpectDropFileWrittenBack();
+  EXPECT_EQ(ReadFile("PITHOS.LOG").find("---"), std::string::npos);
 }
 
 // A host that runs its node's door on the caller's pty as standard input and

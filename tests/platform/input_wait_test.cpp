@@ -113,6 +113,26 @@ TEST_F(PtyWaitTest, AHangUpBeforeTheWaitEndsItAtOnce) {
   EXPECT_GE(TimedWait(0.1, [] {}), milliseconds(95));
 }
 
+// Found by whatever touched the line first, the hang-up still ends the next
+// wait at once, and only that one.
+TEST_F(PtyWaitTest, AHangUpFoundOutsideTheWaitEndsTheNextOneAtOnce) {
+  const std::pair<const char*, void (*)()> finders[] = {
+      {"read", [] { TheSerialKit().ReadComm(); }},
+      {"write", [] { TheSerialKit().WriteComm("gone"); }},
+      {"flush", [] { TheSerialKit().FlushComm(); }},
+  };
+  for (const auto& [found, find] : finders) {
+    test::PtyPair line;
+    setenv("APHORIUM_COM1", line.SlavePath().c_str(), 1);
+    TheSerialKit().OpenComm(1, 0, 8, 0, 0, 3);
+    line.Hangup();
+    find();
+    EXPECT_LT(TimedWait(5, [] {}), milliseconds(1000)) << found;
+    EXPECT_TRUE(TheSerialKit().CarrierLost()) << found;
+    EXPECT_GE(TimedWait(0.1, [] {}), milliseconds(95)) << found;
+  }
+}
+
 TEST_F(PtyWaitTest, ReturnsAtOnceWhenInputIsAlreadyBuffered) {
   caller.Send("ab");
   for (int i = 0; i < 200 && TheSerialKit().CommWaiting() < 2; ++i) usleep(1000);
