@@ -1,6 +1,7 @@
 #include "framework/caller_line.h"
 
 #include <string>
+#include <utility>
 
 #include "dropfile/session_info.h"
 #include "platform/serial_kit.h"
@@ -8,22 +9,43 @@
 namespace aph {
 namespace {
 
-// The protocol's answers go to the peer as they are: they are not the
-// caller's text.
-void SendReply(const std::string& reply) {
-  if (!reply.empty()) TheSerialKit().WriteComm(reply);
-}
+// Answers a peer asks for while the door neither reads nor writes (its output
+// held by flow control) are kept up to this; no honest peer asks for more.
+constexpr size_t kHeldReplies = 4096;
 
 }  // namespace
 
 void CallerLine::SetForm(const CallerLineForm& form) {
   form_ = form;
   telnet_ = TelnetFilter();
+  replies_.clear();
   utf8_ = Utf8Keys();
 }
 
 void CallerLine::Open() {
-  if (form_.telnet) TheSerialKit().WriteComm(TelnetFilter::Opening());
+  if (!form_.telnet) return;
+  SerialKit& serial = TheSerialKit();
+  // Taken out before the receive buffer keeps anything, so that a flood the
+  // buffer cannot hold never cuts a command in half.
+  serial.FilterReceived(
+      [this](unsigned char byte, unsigned char& data) { return TakeTelnet(byte, data); });
+  serial.WriteComm(TelnetFilter::Opening());
+}
+
+bool CallerLine::TakeTelnet(unsigned char byte, unsigned char& data) {
+  std::string reply;
+  const bool typed = telnet_.Take(byte, data, reply);
+  if (replies_.size() + reply.size() <= kHeldReplies) replies_ += reply;
+  return typed;
+}
+
+// The protocol's answers go to the peer as they are: they are not the
+// caller's text.
+void CallerLine::SendReplies() {
+  if (replies_.empty()) return;
+  // Taken first: the write may take in more bytes, and with them more answers.
+  const std::string replies = std::exchange(replies_, {});
+  TheSerialKit().WriteComm(replies);
 }
 
 void CallerLine::Send(std::string_view bytes) {
@@ -37,7 +59,9 @@ void CallerLine::SendFileText(std::string_view text, std::string_view ending) {
 
 void CallerLine::Write(std::string_view sent) {
   SerialKit& serial = TheSerialKit();
-  serial.WriteComm(form_.telnet ? TelnetFilter::Escaped(sent) : std::string(sent));
+  // The answers the protocol owes the peer go first, in the same write.
+  serial.WriteComm(form_.telnet ? std::exchange(replies_, {}) + TelnetFilter::Escaped(sent)
+                                : std::string(sent));
   if (held_ == HeldOutput::kFlowing && serial.OutputHeldTooLong()) held_ = HeldOutput::kTooLong;
 }
 
@@ -50,17 +74,10 @@ bool CallerLine::TakeOutputHeldTooLong() {
 std::optional<unsigned char> CallerLine::TakeByte() {
   if (!Session().IsRemote()) return std::nullopt;
   SerialKit& serial = TheSerialKit();
-  while (serial.CommWaiting() > 0) {
-    unsigned char byte = static_cast<unsigned char>(serial.ReadComm());
-    if (form_.telnet) {
-      std::string reply;
-      const bool data = telnet_.Take(byte, byte, reply);
-      SendReply(reply);
-      if (!data) continue;
-    }
-    return byte;
-  }
-  return std::nullopt;
+  std::optional<unsigned char> taken;
+  if (serial.CommWaiting() > 0) taken = static_cast<unsigned char>(serial.ReadComm());
+  SendReplies();
+  return taken;
 }
 
 void CallerLine::DiscardInput() {

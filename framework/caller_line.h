@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "framework/caller_keys.h"
@@ -22,7 +23,8 @@ struct CallerLineForm {
 class CallerLine {
  public:
   // The form of the line from the next session on; telnet sends its opening
-  // requests once the line is open.
+  // requests once the line is open, and from then on takes its commands out
+  // of the bytes as they arrive.
   void SetForm(const CallerLineForm& form);
   void Open();
 
@@ -61,9 +63,14 @@ class CallerLine {
 
   // Whole bytes for the caller, in the line's protocol.
   void Write(std::string_view sent);
+  // One byte as it arrives, through telnet; the answers it asks for wait in
+  // `replies_` for the next read or write.
+  bool TakeTelnet(unsigned char byte, unsigned char& data);
+  void SendReplies();
 
   CallerLineForm form_;
   TelnetFilter telnet_;
+  std::string replies_;
   Utf8Keys utf8_;
   CallerKeys keys_;
   HeldOutput held_ = HeldOutput::kFlowing;

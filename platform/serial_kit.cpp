@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -193,6 +194,7 @@ class HostSerialKit final : public SerialKit {
     RestoreSerialLine();
     if (ownsFd_) ::close(inFd_);
     inFd_ = outFd_ = -1;
+    filter_ = nullptr;
     ring_.clear();
     ring_.shrink_to_fit();
     head_ = held_ = 0;
@@ -212,6 +214,8 @@ class HostSerialKit final : public SerialKit {
     Pump();
     return static_cast<int>(held_);
   }
+
+  void FilterReceived(ReceiveFilter filter) override { filter_ = std::move(filter); }
 
   char ReadComm() override {
     if (!IsOpen()) return '\0';
@@ -267,7 +271,8 @@ class HostSerialKit final : public SerialKit {
     }
   }
 
-  // Moves what the host has received into the ring; what does not fit is lost.
+  // Moves what the host has received through the filter into the ring; what
+  // does not fit is lost.
   void Pump() {
     char chunk[4096];
     for (size_t total = 0; total < kPumpLimit && !carrierLost_;) {
@@ -279,8 +284,10 @@ class HostSerialKit final : public SerialKit {
         return;
       }
       total += static_cast<size_t>(n);
-      for (ssize_t i = 0; i < n && held_ < ring_.size(); ++i) {
-        ring_[(head_ + held_) % ring_.size()] = chunk[i];
+      for (ssize_t i = 0; i < n; ++i) {
+        auto byte = static_cast<unsigned char>(chunk[i]);
+        if ((filter_ && !filter_(byte, byte)) || held_ == ring_.size()) continue;
+        ring_[(head_ + held_) % ring_.size()] = static_cast<char>(byte);
         ++held_;
       }
     }
@@ -326,6 +333,7 @@ class HostSerialKit final : public SerialKit {
   bool modemLines_ = false;
   bool carrierLost_ = false;
   bool lossReported_ = false;
+  ReceiveFilter filter_;
   std::vector<char> ring_;
   size_t head_ = 0;
   size_t held_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ constexpr int kParityNone = 0;
 constexpr int kParityOdd = 1;
 constexpr int kParityEven = 2;
 constexpr long kSpeedAsSet = 0;
+
+// What the line's protocol makes of a byte as it arrives: true, with `data`
+// set, for a byte the caller typed; false for one of the protocol's own.
+using ReceiveFilter = std::function<bool(unsigned char byte, unsigned char& data)>;
 
 // The caller's line, with the operations and effects of the DOS serial kit.
 // Abstract so a test can play the caller.
@@ -33,6 +38,11 @@ class SerialKit {
   // How many received characters wait in the buffer. The host kit keeps 64 KiB
   // unread; what arrives beyond that is lost, as in a UART overrun.
   virtual int CommWaiting() = 0;
+  // Until the line closes, every byte received goes through `filter` before
+  // the buffer keeps it: what a full buffer loses is then whole bytes the
+  // caller typed, never part of the protocol's command. Empty: bytes are kept
+  // as they come.
+  virtual void FilterReceived(ReceiveFilter filter) = 0;
   // The next received character; NUL when none has arrived.
   virtual char ReadComm() = 0;
   // Sends the bytes whole, waiting while flow control holds them back; does

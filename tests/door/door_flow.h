@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/pithos.h"
@@ -47,6 +48,7 @@ class ScriptedCaller final : public SerialKit {
   bool IsOpen() const override { return line_.IsOpen(); }
   void FlushComm() override { line_.FlushComm(); }
   int CommWaiting() override { return line_.CommWaiting(); }
+  void FilterReceived(ReceiveFilter filter) override { line_.FilterReceived(std::move(filter)); }
   char ReadComm() override { return line_.ReadComm(); }
   void WriteComm(std::string_view bytes) override {
     line_.WriteComm(bytes);

@@ -246,6 +246,39 @@ TEST_F(TelnetCaller, AHangUpAfterASubnegotiationFloodEndsTheDoorAtOnce) {
   EXPECT_EQ(ReadFile("PITHOS.LOG").find("---"), std::string::npos);
 }
 
+struct CommandFlood {
+  std::string name;
+  std::string flood;
+};
+
+void PrintTo(const CommandFlood& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeated(const std::string& piece, size_t bytes) {
+  std::string all;
+  while (all.size() < bytes) all += piece;
+  return all;
+}
+
+// Far more than the receive buffer holds, all of it telnet: nothing the
+// caller typed is lost, and the command the flood ends in ends whole.
+class FloodOfCommands : public TelnetCaller, public ::testing::WithParamInterface<CommandFlood> {};
+
+TEST_P(FloodOfCommands, TheFirstKeyAfterItArrives) {
+  StartOnGivenSocket();
+  ClientToMenu();
+  client_.Type(GetParam().flood);
+  client_.Type("L");
+  EXPECT_TRUE(client_.Await("The only thing we have to fear", kPatience)) << client_.Unawaited();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pithos, FloodOfCommands,
+    ::testing::Values(CommandFlood{"Subnegotiation",
+                                   "\xff\xfa\x1f"s + std::string(2 << 20, 'x') + "\xff\xf0"},
+                      CommandFlood{"NoOperations", Repeated("\xff\xf1", 2 << 20)},
+                      CommandFlood{"Negotiations", Repeated("\xff\xfb\x05\xff\xfc\x05", 2 << 20)}),
+    [](const ::testing::TestParamInfo<CommandFlood>& tested) { return tested.param.name; });
+
 // A host that runs its node's door on the caller's pty as standard input and
 // output, with a drop file that calls the caller local.
 class LocalMarkedNode : public PithosRun {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/failure.h"
@@ -48,6 +49,17 @@ class SerialKitTest : public ::testing::Test {
   int WaitForReceived(int count) {
     for (int i = 0; i < 200 && kit.CommWaiting() < count; ++i) usleep(2000);
     return kit.CommWaiting();
+  }
+
+  // Writes all of `flood` at the master, which does not block, while the kit
+  // keeps taking bytes in; then lets the tail reach the kit.
+  void Flood(std::string_view flood) {
+    while (!flood.empty()) {
+      const ssize_t n = ::write(caller.Master(), flood.data(), flood.size());
+      if (n > 0) flood.remove_prefix(static_cast<size_t>(n));
+      kit.CommWaiting();
+    }
+    usleep(50000);
   }
 
   std::string ReadAll() {
@@ -106,17 +118,32 @@ TEST_F(SerialKitTest, HangingUpLosesTheCarrierButKeepsWhatArrived) {
 TEST_F(SerialKitTest, AFloodIsCutAtTheBufferAndNeverBlocks) {
   std::string flood;
   for (int i = 0; i < (1 << 20); ++i) flood += static_cast<char>('A' + i % 7);
-  std::string_view left = flood;
-  while (!left.empty()) {  // a non-blocking master: the kit must keep taking bytes
-    const ssize_t n = ::write(caller.Master(), left.data(), left.size());
-    if (n > 0) left.remove_prefix(static_cast<size_t>(n));
-    kit.CommWaiting();
-  }
-  usleep(50000);  // let the tail of the flood reach the kit and be dropped
+  Flood(flood);
   EXPECT_EQ(kit.CommWaiting(), static_cast<int>(kCap));
   EXPECT_EQ(ReadAll(), flood.substr(0, kCap));  // the oldest bytes are kept
   caller.Send("z");
   ASSERT_EQ(WaitForReceived(1), 1);  // room again after reading
+  EXPECT_EQ(kit.ReadComm(), 'z');
+}
+
+// A protocol of its own here: what lies between '<' and '>' is a command.
+// However much the flood overflows the buffer, every byte reaches the filter,
+// so the command the flood ends in ends, and the next key is typed.
+TEST_F(SerialKitTest, AFilteredFloodLosesOnlyWholeTypedBytes) {
+  bool inCommand = false;
+  kit.FilterReceived([&inCommand](unsigned char byte, unsigned char& data) {
+    if (byte == '<' || byte == '>') {
+      inCommand = byte == '<';
+      return false;
+    }
+    data = byte;
+    return !inCommand;
+  });
+  const std::string typed(kCap + 1000, 'a');
+  Flood(typed + "<" + std::string(1 << 20, 'x') + ">");
+  EXPECT_EQ(ReadAll(), typed.substr(0, kCap));
+  caller.Send("z");
+  ASSERT_EQ(WaitForReceived(1), 1);
   EXPECT_EQ(kit.ReadComm(), 'z');
 }
 

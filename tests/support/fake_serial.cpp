@@ -14,11 +14,19 @@ void FakeSerial::OpenComm(int port, int irq, int dataBits, int parity, long spee
 void FakeSerial::CloseComm() {
   ++closes_;
   open_ = false;
+  filter_ = nullptr;
 }
 
 void FakeSerial::FlushComm() {
   ++flushes_;
   input_.clear();
+}
+
+void FakeSerial::QueueInput(std::string_view bytes) {
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (!filter_ || filter_(byte, byte)) input_.push_back(static_cast<char>(byte));
+  }
 }
 
 int FakeSerial::CommWaiting() { return open_ ? static_cast<int>(input_.size()) : 0; }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/serial_kit.h"
@@ -30,6 +31,7 @@ class FakeSerial final : public SerialKit {
   bool IsOpen() const override { return open_; }
   void FlushComm() override;
   int CommWaiting() override;
+  void FilterReceived(ReceiveFilter filter) override { filter_ = std::move(filter); }
   char ReadComm() override;
   void WriteComm(std::string_view bytes) override;
   bool OutputHeldTooLong() const override { return heldTooLong_; }
@@ -37,10 +39,9 @@ class FakeSerial final : public SerialKit {
   void SetDTR(bool on) override { dtr_.push_back(on); }
   int WaitHandle() const override { return -1; }
 
-  // What the caller types next; readable only while the port is open.
-  void QueueInput(std::string_view bytes) {
-    input_.insert(input_.end(), bytes.begin(), bytes.end());
-  }
+  // What the caller types next, through the filter as it arrives; readable
+  // only while the port is open.
+  void QueueInput(std::string_view bytes);
   void SetCarrierLost(bool lost = true) { carrierLost_ = lost; }
   // The caller has held the output (XOFF) past the limit. Writes are still
   // recorded, so a test sees what the door sent after it.
@@ -61,6 +62,7 @@ class FakeSerial final : public SerialKit {
   bool open_;
   bool carrierLost_ = false;
   bool heldTooLong_ = false;
+  ReceiveFilter filter_;
   std::deque<char> input_;
   std::vector<std::string> writes_;
   std::vector<OpenCall> opens_;
