@@ -8,9 +8,10 @@
 
 namespace aph {
 
-Unwritten WriteWhole(int fd, std::string_view bytes, const std::function<bool()>& awaitRoom) {
+Unwritten WriteWhole(const WriteSomeOf& writeSome, std::string_view bytes,
+                     const std::function<bool()>& awaitRoom) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = writeSome(bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno == EINTR) {
@@ -22,6 +23,13 @@ Unwritten WriteWhole(int fd, std::string_view bytes, const std::function<bool()>
     }
   }
   return {};
+}
+
+Unwritten WriteWhole(int fd, std::string_view bytes, const std::function<bool()>& awaitRoom) {
+  const auto writeSome = [fd](std::string_view rest) {
+    return ::write(fd, rest.data(), rest.size());
+  };
+  return WriteWhole(writeSome, bytes, awaitRoom);
 }
 
 bool AwaitWritable(int fd, int ms) {

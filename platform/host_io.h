@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string_view>
 
@@ -12,9 +14,16 @@ struct Unwritten {
   int error = 0;
 };
 
-// Writes all of `bytes` to the non-blocking or blocking handle `fd`, past
-// interrupted writes. Whenever the handle takes no more for now,
-// `awaitRoom` waits for it and says whether to go on.
+// One write(2) of as much of the bytes as the handle takes, its result and
+// errno as write() gives them.
+using WriteSomeOf = std::function<ssize_t(std::string_view bytes)>;
+
+// Writes all of `bytes` through `writeSome`, past interrupted writes.
+// Whenever the handle takes no more for now (EAGAIN), `awaitRoom` waits for
+// it and says whether to go on.
+Unwritten WriteWhole(const WriteSomeOf& writeSome, std::string_view bytes,
+                     const std::function<bool()>& awaitRoom);
+// The same with write() on the non-blocking or blocking handle `fd`.
 Unwritten WriteWhole(int fd, std::string_view bytes, const std::function<bool()>& awaitRoom);
 
 // Waits up to `ms` (-1: for ever) until `fd` takes output; false when it did

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <string>
 #include <utility>
@@ -36,11 +39,10 @@ constexpr size_t kPumpLimit = 4 * kReceiveCapacity;
 // this often.
 constexpr int kFlowCheckMs = 250;
 
-// What OpenComm changed on a descriptor, kept where a signal handler can put
+// What OpenComm changed on a terminal, kept where a signal handler can put
 // it back: plain data, no allocation.
 struct SavedSettings {
   int fd;
-  int flags;
   bool haveTermios;
   termios tio;
 };
@@ -52,27 +54,104 @@ bool heldTooLong = false;
 
 volatile sig_atomic_t savedCount = 0;
 
-// Notes a descriptor's flags and, on a terminal, its settings, before
-// OpenComm changes either.
+// Notes a terminal's settings before OpenComm changes them.
 void Save(int fd) {
   SavedSettings& s = saved[savedCount];
   s.fd = fd;
-  s.flags = fcntl(fd, F_GETFL);
   s.haveTermios = isatty(fd) && tcgetattr(fd, &s.tio) == 0;
   savedCount = savedCount + 1;
 }
 
-// Puts the line's terminal settings and descriptor flags back as OpenComm
-// found them. Async-signal-safe and idempotent: CloseComm and a signal
-// handler may both run it.
+// Puts the line's terminal settings back as OpenComm found them.
+// Async-signal-safe and idempotent: CloseComm and a signal handler may both
+// run it.
 void RestoreSerialLine() {
   const sig_atomic_t count = savedCount;
   savedCount = 0;
   for (sig_atomic_t i = count; i-- > 0;) {
     const SavedSettings& s = saved[i];
     if (s.haveTermios) tcsetattr(s.fd, TCSANOW, &s.tio);
-    if (s.flags >= 0) fcntl(s.fd, F_SETFL, s.flags);
   }
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// One side of the line, read and written without ever blocking. A descriptor
+// the host gave shares its open file, and with it the file status flags, with
+// the host: making it non-blocking would outlive a door killed outright
+// (SIGKILL restores nothing) and break the host. So only a descriptor of the
+// kit's own is made non-blocking.
+struct LineEnd {
+  enum class Way {
+    kOwn,     // opened by the kit, non-blocking
+    kSocket,  // the host's socket: each call asks not to block
+    kPolled,  // the host's pipe, or a terminal the kit cannot open again:
+              // looked at before each call
+  };
+  int fd = -1;
+  Way way = Way::kOwn;
+  // Looked at: the most a write may carry without blocking once poll()
+  // allows one. A pipe takes PIPE_BUF; a terminal promises room for one
+  // byte only, and a longer write waits for the rest.
+  size_t piece = PIPE_BUF;
+};
+
+// The way to a descriptor the host gave. A terminal is opened again, since
+// looked at it could only be written a byte at a time.
+LineEnd HostsEnd(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) return {fd, LineEnd::Way::kSocket};
+  if (!isatty(fd)) return {fd, LineEnd::Way::kPolled};
+  const std::string again = "/proc/self/fd/" + std::to_string(fd);
+  const int own = ::open(again.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (own >= 0 && SameTerminal(fd, own)) return {own, LineEnd::Way::kOwn};
+  if (own >= 0) ::close(own);
+  return {fd, LineEnd::Way::kPolled, 1};
+}
+
+// poll() says whether `fd` is ready for `events` now; a hang-up or an error
+// counts, so that the call that follows finds it.
+bool ReadyNow(int fd, short events) {
+  pollfd p{fd, events, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+// What read() and write() give, EAGAIN included, whatever the way.
+ssize_t ReadSome(const LineEnd& end, char* bytes, size_t size) {
+  switch (end.way) {
+    case LineEnd::Way::kSocket:
+      return ::recv(end.fd, bytes, size, MSG_DONTWAIT);
+    case LineEnd::Way::kPolled:
+      if (!ReadyNow(end.fd, POLLIN)) {
+        errno = EAGAIN;
+        return -1;
+      }
+      break;
+    case LineEnd::Way::kOwn:
+      break;
+  }
+  return ::read(end.fd, bytes, size);
+}
+
+ssize_t WriteSome(const LineEnd& end, std::string_view bytes) {
+  switch (end.way) {
+    case LineEnd::Way::kSocket:
+      return ::send(end.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    case LineEnd::Way::kPolled: {
+      if (!ReadyNow(end.fd, POLLOUT)) {
+        errno = EAGAIN;
+        return -1;
+      }
+      return ::write(end.fd, bytes.data(), std::min(bytes.size(), end.piece));
+    }
+    case LineEnd::Way::kOwn:
+      break;
+  }
+  return ::write(end.fd, bytes.data(), bytes.size());
 }
 
 struct SpeedCode {
@@ -137,12 +216,6 @@ int HostsDescriptor(const std::string& device) {
 // What exit and the fatal report do with the host's line: give it back.
 void CloseHostLine();
 
-bool SameTerminal(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
-         sa.st_ino == sb.st_ino;
-}
-
 class HostSerialKit final : public SerialKit {
  public:
   void OpenComm(int port, int /*irq*/, int dataBits, int parity, long speed,
@@ -150,38 +223,31 @@ class HostSerialKit final : public SerialKit {
     if (IsOpen()) CloseComm();
     const std::string device = CallerDevicePath(port);
     if (device == "stdio") {
-      inFd_ = STDIN_FILENO;
-      outFd_ = STDOUT_FILENO;
-      ownsFd_ = false;
+      in_ = HostsEnd(STDIN_FILENO);
+      out_ = HostsEnd(STDOUT_FILENO);
     } else if (device.starts_with("fd:")) {
       const int given = HostsDescriptor(device);
       fcntl(given, F_SETFD, fcntl(given, F_GETFD) | FD_CLOEXEC);
-      inFd_ = outFd_ = given;
-      ownsFd_ = false;
+      in_ = out_ = HostsEnd(given);
     } else if (TcpAddressOf(device)) {
       // A host that waits for the door to connect: the connection is ours.
-      inFd_ = outFd_ = ConnectTcp(device);
-      ownsFd_ = true;
+      in_ = out_ = {ConnectTcp(device), LineEnd::Way::kOwn};
     } else {
       const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) ThrowDeviceFailure(errno, device);
-      inFd_ = outFd_ = fd;
-      ownsFd_ = true;
+      in_ = out_ = {fd, LineEnd::Way::kOwn};
     }
     AddExitRestore(CloseHostLine, RestoreSerialLine);
     IgnoreBrokenPipes();
-    // Both are noted before either changes: stdin and stdout may share one
-    // open file, and with it the flags.
-    Save(inFd_);
-    if (outFd_ != inFd_) Save(outFd_);
-    for (sig_atomic_t i = 0; i < savedCount; ++i) {
-      if (saved[i].flags >= 0) fcntl(saved[i].fd, F_SETFL, saved[i].flags | O_NONBLOCK);
-    }
+    // Both are noted before either changes: stdin and stdout may be one
+    // terminal.
+    Save(in_.fd);
+    if (out_.fd != in_.fd) Save(out_.fd);
     int bits = 0;
     // A pty or a socket has no modem lines; there the carrier is the connection.
-    modemLines_ = isatty(inFd_) && ioctl(inFd_, TIOCMGET, &bits) == 0;
+    modemLines_ = isatty(in_.fd) && ioctl(in_.fd, TIOCMGET, &bits) == 0;
     if (saved[0].haveTermios) MakeRaw(saved[0], modemLines_, dataBits, parity, speed, flowMode);
-    if (savedCount == 2 && saved[1].haveTermios && !SameTerminal(inFd_, outFd_)) {
+    if (savedCount == 2 && saved[1].haveTermios && !SameTerminal(in_.fd, out_.fd)) {
       MakeRaw(saved[1], false, dataBits, parity, speed, flowMode);
     }
     carrierLost_ = lossReported_ = false;
@@ -192,19 +258,20 @@ class HostSerialKit final : public SerialKit {
   void CloseComm() override {
     if (!IsOpen()) return;
     RestoreSerialLine();
-    if (ownsFd_) ::close(inFd_);
-    inFd_ = outFd_ = -1;
+    if (out_.way == LineEnd::Way::kOwn && out_.fd != in_.fd) ::close(out_.fd);
+    if (in_.way == LineEnd::Way::kOwn) ::close(in_.fd);
+    in_ = out_ = {};
     filter_ = nullptr;
     ring_.clear();
     ring_.shrink_to_fit();
     head_ = held_ = 0;
   }
 
-  bool IsOpen() const override { return inFd_ >= 0; }
+  bool IsOpen() const override { return in_.fd >= 0; }
 
   void FlushComm() override {
     if (!IsOpen()) return;
-    if (isatty(inFd_)) tcflush(inFd_, TCIFLUSH);
+    if (isatty(in_.fd)) tcflush(in_.fd, TCIFLUSH);
     Pump();
     head_ = held_ = 0;
   }
@@ -232,7 +299,10 @@ class HostSerialKit final : public SerialKit {
   void WriteComm(std::string_view bytes) override {
     if (!IsOpen()) return;
     // EPIPE, ECONNRESET, EIO: the line is gone.
-    if (WriteWhole(outFd_, bytes, [this] { return AwaitRoom(); }).error != 0) carrierLost_ = true;
+    const auto writeSome = [this](std::string_view rest) { return WriteSome(out_, rest); };
+    if (WriteWhole(writeSome, bytes, [this] { return AwaitRoom(); }).error != 0) {
+      carrierLost_ = true;
+    }
   }
 
   bool OutputHeldTooLong() const override { return heldTooLong; }
@@ -248,12 +318,12 @@ class HostSerialKit final : public SerialKit {
     if (!IsOpen() || !modemLines_) return;
     if (!on) IgnoreCarrierDrop();
     int bit = TIOCM_DTR;
-    ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+    ioctl(in_.fd, on ? TIOCMBIS : TIOCMBIC, &bit);
   }
 
   // Once the loss is reported the handle would wake every wait at once. Until
   // then it stays: a loss found by a read or a write must still wake the wait.
-  int WaitHandle() const override { return IsOpen() && !lossReported_ ? inFd_ : -1; }
+  int WaitHandle() const override { return IsOpen() && !lossReported_ ? in_.fd : -1; }
 
  private:
   void LookAtCarrier() {
@@ -261,10 +331,10 @@ class HostSerialKit final : public SerialKit {
     if (carrierLost_) return;
     if (modemLines_) {
       int bits = 0;
-      if (ioctl(inFd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) carrierLost_ = true;
+      if (ioctl(in_.fd, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) carrierLost_ = true;
     }
-    pollfd p[2] = {{inFd_, 0, 0}, {outFd_, 0, 0}};
-    if (poll(p, outFd_ == inFd_ ? 1 : 2, 0) > 0) {
+    pollfd p[2] = {{in_.fd, 0, 0}, {out_.fd, 0, 0}};
+    if (poll(p, out_.fd == in_.fd ? 1 : 2, 0) > 0) {
       for (const pollfd& q : p) {
         if (q.revents & (POLLHUP | POLLERR | POLLNVAL)) carrierLost_ = true;
       }
@@ -276,7 +346,7 @@ class HostSerialKit final : public SerialKit {
   void Pump() {
     char chunk[4096];
     for (size_t total = 0; total < kPumpLimit && !carrierLost_;) {
-      const ssize_t n = ::read(inFd_, chunk, sizeof chunk);
+      const ssize_t n = ReadSome(in_, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EAGAIN) return;
       if (n <= 0) {
@@ -297,9 +367,9 @@ class HostSerialKit final : public SerialKit {
   // with it and refuse the modem commands that follow. DCD is still read.
   void IgnoreCarrierDrop() {
     termios tio;
-    if (tcgetattr(inFd_, &tio) != 0) return;
+    if (tcgetattr(in_.fd, &tio) != 0) return;
     tio.c_cflag |= CLOCAL;
-    tcsetattr(inFd_, TCSANOW, &tio);
+    tcsetattr(in_.fd, TCSANOW, &tio);
   }
 
   // Waits while flow control holds the output back; false when the carrier
@@ -310,7 +380,7 @@ class HostSerialKit final : public SerialKit {
     if (heldTooLong) return false;
     const ClockReading heldSince = TheClock().Now();
     for (;;) {
-      pollfd p[2] = {{outFd_, POLLOUT, 0}, {inFd_, POLLIN, 0}};
+      pollfd p[2] = {{out_.fd, POLLOUT, 0}, {in_.fd, POLLIN, 0}};
       const int ready = poll(p, 2, kFlowCheckMs);
       if (ready > 0 && ((p[0].revents | p[1].revents) & (POLLHUP | POLLERR | POLLNVAL))) {
         carrierLost_ = true;
@@ -327,9 +397,8 @@ class HostSerialKit final : public SerialKit {
     }
   }
 
-  int inFd_ = -1;
-  int outFd_ = -1;
-  bool ownsFd_ = false;
+  LineEnd in_;
+  LineEnd out_;
   bool modemLines_ = false;
   bool carrierLost_ = false;
   bool lossReported_ = false;

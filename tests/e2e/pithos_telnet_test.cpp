@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <ostream>
 #include <string>
 
@@ -325,6 +326,68 @@ TEST_F(LocalMarkedNode, TheSettingPutsTheCallerOnStandardInputAndOutput) {
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(caller_.Seen().find("\x1b[?1049h"), std::string::npos);
 }
+
+// How the host hands the caller's line over.
+enum class Handed { SocketByNumber, SocketOnStdio, PtyOnStdio };
+
+struct HandedCase {
+  std::string name;
+  Handed how;
+};
+
+void PrintTo(const HandedCase& c, std::ostream* out) { *out << c.name; }
+
+// The host shares the open file of the line it hands over, and the flags
+// with it: a door killed outright, which puts nothing back, must leave them
+// as they were.
+class KilledDoor : public TelnetCaller, public ::testing::WithParamInterface<HandedCase> {
+ protected:
+  void TearDown() override {
+    if (pty_ >= 0) close(pty_);
+    TelnetCaller::TearDown();
+  }
+
+  int pty_ = -1;
+};
+
+TEST_P(KilledDoor, LeavesTheHostsLineFlagsAsTheyWere) {
+  DoorStart start;
+  int hosts = client_.DoorSocket();
+  ScriptedEnd* far = &client_;
+  switch (GetParam().how) {
+    case Handed::SocketByNumber:
+      start.env = {{"APHORIUM_CALLER", "fd:" + std::to_string(hosts)}};
+      break;
+    case Handed::SocketOnStdio:
+      start.socketOnStdio = true;
+      start.env = {{"APHORIUM_CALLER", "stdio"}};
+      break;
+    case Handed::PtyOnStdio:
+      pty_ = open(caller_.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      hosts = pty_;
+      far = &caller_;
+      start.socketOnStdio = true;
+      start.env = {{"APHORIUM_CALLER", "stdio"}};
+      break;
+  }
+  const int flags = fcntl(hosts, F_GETFL);
+  start.socket = hosts;
+  start.com1 = "/dev/null";
+  Start(start);
+  ASSERT_TRUE(far->Await("\x1b[6n", kPatience)) << "the line is open";
+  EXPECT_EQ(fcntl(hosts, F_GETFL), flags) << "while the door runs";
+  door_->Signal(SIGKILL);
+  ASSERT_TRUE(door_->Wait(kPatience).ended);
+  EXPECT_EQ(fcntl(hosts, F_GETFL), flags) << "after the door was killed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pithos, KilledDoor,
+                         ::testing::Values(HandedCase{"SocketByNumber", Handed::SocketByNumber},
+                                           HandedCase{"SocketOnStdio", Handed::SocketOnStdio},
+                                           HandedCase{"PtyOnStdio", Handed::PtyOnStdio}),
+                         [](const ::testing::TestParamInfo<HandedCase>& tested) {
+                           return tested.param.name;
+                         });
 
 }  // namespace
 }  // namespace aph::test

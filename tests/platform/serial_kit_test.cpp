@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -304,50 +305,175 @@ TEST(SerialKit, APortThatCannotBeOpenedIsAFailure) {
   EXPECT_FALSE(TheSerialKit().CarrierLost());
 }
 
-// A native door's line is its own stdin and stdout; here a socket stands in
-// for the BBS's connection. GoogleTest writes to stdout too, so nothing is
-// checked until the descriptors are back.
-TEST(SerialKit, StdioLineOverASocket) {
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+// A native door's line is its own stdin and stdout: one socket, or a pipe
+// each way, stands in for the BBS's connection. GoogleTest writes to stdout
+// too, so nothing is checked until the descriptors are back.
+struct StdioCase {
+  const char* name;
+  bool socket;
+};
+
+void PrintTo(const StdioCase& c, std::ostream* out) { *out << c.name; }
+
+class StdioLine : public ::testing::TestWithParam<StdioCase> {};
+
+TEST_P(StdioLine, CarriesTheLineAndLeavesTheHostsFlagsAlone) {
+  // The BBS's ends: what it reads the door's output from, what it types into.
+  int bbsReads = -1;
+  int bbsTypes = -1;
+  int doorIn = -1;
+  int doorOut = -1;
+  if (GetParam().socket) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    doorIn = doorOut = ends[0];
+    bbsReads = bbsTypes = ends[1];
+  } else {
+    int typed[2];
+    int shown[2];
+    ASSERT_EQ(pipe(typed), 0);
+    ASSERT_EQ(pipe(shown), 0);
+    doorIn = typed[0];
+    bbsTypes = typed[1];
+    doorOut = shown[1];
+    bbsReads = shown[0];
+  }
   fflush(stdout);
   const int savedIn = dup(STDIN_FILENO);
   const int savedOut = dup(STDOUT_FILENO);
-  dup2(ends[0], STDIN_FILENO);
-  dup2(ends[0], STDOUT_FILENO);
+  dup2(doorIn, STDIN_FILENO);
+  dup2(doorOut, STDOUT_FILENO);
   setenv("APHORIUM_COM1", "stdio", 1);
+  const int inFlags = fcntl(STDIN_FILENO, F_GETFL);
+  const int outFlags = fcntl(STDOUT_FILENO, F_GETFL);
 
   SerialKit& kit = TheSerialKit();
   kit.OpenComm(1, 0, 8, 0, 0, 3);
-  const bool nonBlocking = fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK;
+  const bool untouched =
+      fcntl(STDIN_FILENO, F_GETFL) == inFlags && fcntl(STDOUT_FILENO, F_GETFL) == outFlags;
   kit.WriteComm("hello");
-  char sent[5] = {};
-  const ssize_t sentCount = recv(ends[1], sent, sizeof sent, MSG_WAITALL);
-  ::send(ends[1], "hi", 2, 0);
+  std::string sent;
+  char got[5];
+  for (ssize_t n = 0; sent.size() < 5 && (n = read(bbsReads, got, 5 - sent.size())) > 0;) {
+    sent.append(got, static_cast<size_t>(n));
+  }
+  [[maybe_unused]] const ssize_t typedCount = ::write(bbsTypes, "hi", 2);
   int waiting = 0;
   for (int i = 0; i < 200 && waiting < 2; ++i, usleep(1000)) waiting = kit.CommWaiting();
   const std::string typed = {kit.ReadComm(), kit.ReadComm()};
   const bool lostBefore = kit.CarrierLost();
-  ::close(ends[1]);
+  ::close(bbsReads);
+  if (bbsTypes != bbsReads) ::close(bbsTypes);
   kit.WriteComm("into the void");  // EPIPE, never SIGPIPE
   const bool lostAfter = kit.CarrierLost();
   kit.CloseComm();
-  const bool restored = !(fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK);
+  const bool restored =
+      fcntl(STDIN_FILENO, F_GETFL) == inFlags && fcntl(STDOUT_FILENO, F_GETFL) == outFlags;
 
   dup2(savedIn, STDIN_FILENO);
   dup2(savedOut, STDOUT_FILENO);
   ::close(savedIn);
   ::close(savedOut);
-  ::close(ends[0]);
+  ::close(doorIn);
+  if (doorOut != doorIn) ::close(doorOut);
   unsetenv("APHORIUM_COM1");
 
-  EXPECT_TRUE(nonBlocking);
-  EXPECT_EQ(std::string(sent, static_cast<size_t>(sentCount > 0 ? sentCount : 0)), "hello");
+  EXPECT_TRUE(untouched);
+  EXPECT_EQ(inFlags & O_NONBLOCK, 0);
+  EXPECT_EQ(sent, "hello");
   EXPECT_EQ(typed, "hi");
   EXPECT_FALSE(lostBefore);
   EXPECT_TRUE(lostAfter);
   EXPECT_TRUE(restored);
 }
+
+INSTANTIATE_TEST_SUITE_P(SerialKit, StdioLine,
+                         ::testing::Values(StdioCase{"OverASocket", true},
+                                           StdioCase{"OverAPipeEachWay", false}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+// A descriptor the host gave: a socket, or a terminal the kit opens again
+// (or, when its user may not, looks at before each call). Whichever, the
+// host's file status flags never change, and a write nobody reads still
+// gives up at its limit instead of blocking.
+struct GivenCase {
+  const char* name;
+  bool socket;
+  // The door runs as a user who may not open the terminal again.
+  bool asAnotherUser;
+};
+
+void PrintTo(const GivenCase& c, std::ostream* out) { *out << c.name; }
+
+class GivenLine : public ::testing::TestWithParam<GivenCase> {};
+
+void ExpectNeverBlocksAndLeavesTheFlags(int given, int far) {
+  const int flags = fcntl(given, F_GETFL);
+  UseCallerDevice("fd:" + std::to_string(given));
+  SerialKit& kit = TheSerialKit();
+  kit.OpenComm(1, 0, 8, 0, 0, 0);
+  const int flagsOpen = fcntl(given, F_GETFL);
+  ASSERT_EQ(::write(far, "hi", 2), 2);
+  int waiting = 0;
+  for (int i = 0; i < 200 && waiting < 2; ++i, usleep(1000)) waiting = kit.CommWaiting();
+  const std::string typed = {kit.ReadComm(), kit.ReadComm()};
+  LimitHeldOutput(0.3);
+  const auto start = std::chrono::steady_clock::now();
+  kit.WriteComm(std::string(4 << 20, 'x'));  // far more than the line holds
+  const auto held = std::chrono::steady_clock::now() - start;
+  const bool tooLong = kit.OutputHeldTooLong();
+  LimitHeldOutput(0);
+  kit.CloseComm();
+  UseCallerDevice("");
+
+  EXPECT_EQ(flagsOpen, flags);
+  EXPECT_EQ(fcntl(given, F_GETFL), flags);
+  EXPECT_EQ(typed, "hi");
+  EXPECT_TRUE(tooLong);
+  EXPECT_LT(held, std::chrono::seconds(3));
+}
+
+TEST_P(GivenLine, NeverBlocksAndLeavesTheHostsFlagsAlone) {
+  const GivenCase& c = GetParam();
+  if (c.asAnotherUser && geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  test::PtyPair pty;
+  int given = -1;
+  int far = -1;
+  if (c.socket) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    given = ends[0];
+    far = ends[1];
+  } else {
+    given = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    far = pty.Master();
+  }
+  ASSERT_GE(given, 0);
+  if (!c.asAnotherUser) {
+    ExpectNeverBlocksAndLeavesTheFlags(given, far);
+  } else {
+    // The terminal is root's, mode 0620: nobody may open it again.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      ExpectNeverBlocksAndLeavesTheFlags(given, far);
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  ::close(given);
+  if (c.socket) ::close(far);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialKit, GivenLine,
+                         ::testing::Values(GivenCase{"Socket", true, false},
+                                           GivenCase{"Terminal", false, false},
+                                           GivenCase{"TerminalItsUserMayNotOpen", false, true}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // A host's telnet socket handed over as a descriptor: the line runs on it,
 // no child program inherits it, and closing the line leaves it open.
