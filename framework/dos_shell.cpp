@@ -39,7 +39,8 @@ void DosShell() {
   // The caller did nothing while the sysop was away: the waiting input's
   // keyboard time starts anew.
   ++Framework().SysopTakeovers;
-  // A caller who hung up meanwhile is served before anything is sent.
+  // A caller who hung up meanwhile, or an end signal that cut the shell
+  // short, is served before anything is sent.
   CheckPoint();
 
   screen.Clear();

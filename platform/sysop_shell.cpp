@@ -1,21 +1,35 @@
 #include "platform/sysop_shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
+#include "platform/host_io.h"
 #include "platform/sysop_terminal.h"
 
 namespace aph {
 namespace {
+
+// A shell hung up on that has not ended after this is killed: the door must
+// end within a second of an end signal, and a shell left running would hold
+// the console after the door.
+constexpr auto kHangUpGrace = std::chrono::milliseconds(500);
+
+// The shell's end wakes the door's wait through this, beside the end signals.
+SignalPipe shellEnded;
+
+void OnShellEnded(int) { shellEnded.Note(); }
 
 // Everything the child needs, worked out before the fork: after it only
 // async-signal-safe calls are made.
@@ -80,18 +94,78 @@ void CloseHandles(int first, int last) {
   StartFailed(report);
 }
 
+// True once the shell has ended and is reaped.
+bool Reaped(pid_t shell) {
+  pid_t got = 0;
+  while ((got = waitpid(shell, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  return got == shell || (got < 0 && errno == ECHILD);
+}
+
+// Blocks until the shell may have ended or, with `orEndSignal`, an end
+// signal arrived; at most `ms` (-1: no limit).
+void AwaitShellEnd(int ms, bool orEndSignal) {
+  pollfd woken[2] = {{shellEnded.readEnd, POLLIN, 0},
+                     {orEndSignal ? EndSignalHandle() : -1, POLLIN, 0}};
+  poll(woken, 2, ms);
+  shellEnded.Drain();
+}
+
+void HangUpGroup(pid_t group) {
+  kill(-group, SIGHUP);
+  kill(-group, SIGCONT);
+}
+
+// As the terminal's hang-up would: SIGHUP, and SIGCONT for a group that is
+// stopped, to the shell's group and to a job of its that has the terminal.
+void HangUpShell(pid_t shell, const ShellStart& start) {
+  HangUpGroup(shell);
+  const pid_t foreground = start.jobControl ? tcgetpgrp(start.terminal) : -1;
+  if (foreground > 0 && foreground != shell && foreground != getpgrp()) HangUpGroup(foreground);
+}
+
+// Waits until the sysop leaves the shell. An end signal does not wait for
+// that: the shell is hung up on, and killed when it outlives the grace.
+void AwaitShell(pid_t shell, const ShellStart& start) {
+  while (!EndSignalled()) {
+    if (Reaped(shell)) return;
+    AwaitShellEnd(-1, true);
+  }
+  HangUpShell(shell, start);
+  const auto until = std::chrono::steady_clock::now() + kHangUpGrace;
+  for (;;) {
+    if (Reaped(shell)) return;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    AwaitShellEnd(static_cast<int>(left.count()), false);
+  }
+  kill(-shell, SIGKILL);
+  while (waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // Starts the shell and waits until it ends; the errno of a start that
 // failed, or 0.
 int StartAndWait(ShellStart start) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   start.report = report[1];
+  shellEnded.Open();
+  shellEnded.Drain();
+  struct sigaction noted {};
+  noted.sa_handler = OnShellEnded;
+  sigfillset(&noted.sa_mask);
+  noted.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  struct sigaction found {};
+  sigaction(SIGCHLD, &noted, &found);
   const pid_t child = fork();
   if (child == 0) BecomeShell(start);
   const int forkError = errno;
   close(report[1]);
   if (child < 0) {
     close(report[0]);
+    sigaction(SIGCHLD, &found, nullptr);
     return forkError;
   }
   if (start.jobControl) {
@@ -105,9 +179,8 @@ int StartAndWait(ShellStart start) {
   while (read(report[0], &startError, sizeof startError) < 0 && errno == EINTR) {
   }
   close(report[0]);
-  // An end signal only interrupts the wait; it is served once the shell is done.
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  AwaitShell(child, start);
+  sigaction(SIGCHLD, &found, nullptr);
   return startError;
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "tests/e2e/pithos_e2e.h"
+#include "tests/e2e/sysop_screen.h"
 #include "tests/support/recording_shell.h"
 
 namespace aph::test {
@@ -94,6 +99,69 @@ INSTANTIATE_TEST_SUITE_P(Pithos, SysopShell,
                          [](const ::testing::TestParamInfo<ShellCase>& tested) {
                            return tested.param.name;
                          });
+
+struct SignalCase {
+  std::string name;
+  int signal;
+  bool consoleControls;
+  // The shell ignores SIGHUP, as one started under nohup would.
+  bool ignoresHangUp;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalInTheShell : public SysopScreen, public ::testing::WithParamInterface<SignalCase> {
+ protected:
+  // A shell that leaves its process number and waits for a line.
+  std::string WriteWaitingShell() {
+    const std::string path = Dir() + "/waiting-shell";
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << (GetParam().ignoresHangUp ? "trap '' HUP\n" : "")
+                        << "echo $$ > shell.pid.new; mv shell.pid.new shell.pid\n"
+                           "echo shell ready\nread answer\n";
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+};
+
+// An end signal ends the session within a second however long the sysop
+// stays in the shell, as a lost carrier would: the shell is hung up on and
+// the terminal is the sysop's again.
+TEST_P(SignalInTheShell, EndsTheSessionAtOnceAndHangsUpTheShell) {
+  DoorStart start = WithSysop();
+  start.shell = WriteWaitingShell();
+  start.consoleControls = GetParam().consoleControls;
+  const termios before = sysop_.Modes();
+  Start(start);
+  ToMenu();
+  ASSERT_TRUE(sysop_.Await("HOME=Help", kPatience));
+  sysop_.Type(kF5);
+  ASSERT_TRUE(sysop_.Await("shell ready", kPatience)) << sysop_.Unawaited();
+  const pid_t shell = std::stoi(ReadFile("shell.pid"));
+
+  door_->Signal(GetParam().signal);
+  const auto signalled = std::chrono::steady_clock::now();
+  const DoorEnd end = End();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - signalled;
+  ASSERT_TRUE(end.ended);
+  EXPECT_LT(took.count(), 1.0);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(kill(shell, 0), -1) << "the shell is gone";
+  EXPECT_EQ(sysop_.Modes().c_lflag, before.c_lflag);
+  EXPECT_NE(LeftOnScreen().find("Carrier lost ... Loading Night Owl BBS"), std::string::npos)
+      << LeftOnScreen();
+  EXPECT_EQ(caller_.Unawaited().find("I'm back"), std::string::npos);
+  ExpectDropFileWrittenBack();
+  EXPECT_EQ(ReadFile("PITHOS.LOG").find("---"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pithos, SignalInTheShell,
+    ::testing::Values(SignalCase{"SigtermWithJobControl", SIGTERM, true, false},
+                      SignalCase{"SighupOnANamedConsole", SIGHUP, false, false},
+                      SignalCase{"SigintToAShellThatIgnoresHangUps", SIGINT, true, true},
+                      SignalCase{"SigtermToAShellThatIgnoresHangUps", SIGTERM, false, true}),
+    [](const ::testing::TestParamInfo<SignalCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace aph::test

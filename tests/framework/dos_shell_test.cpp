@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "dropfile/session_info.h"
@@ -9,6 +11,7 @@
 #include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
+#include "platform/end_signals.h"
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
@@ -97,6 +100,27 @@ TEST_F(DosShellTest, CarrierLostMeanwhileEndsTheSessionWhenTheShellReturns) {
   EXPECT_THROW(CheckPoint(), ProgramEnd);
   EXPECT_EQ(TheLocalScreen().RowText(10).substr(19, 16), "Carrier lost ...");
   EXPECT_EQ(serial_.Sent().find("I'm back"), std::string::npos);
+}
+
+// The host shell hangs up on the sysop's shell at an end signal and returns;
+// the session then ends as for a lost carrier. The signal stays noted for
+// the rest of the process, so this runs in a child.
+TEST_F(DosShellTest, AnEndSignalMeanwhileEndsTheSessionAsALostCarrier) {
+  EXPECT_EXIT(
+      {
+        InstallEndSignals();
+        shell_.While([] { std::raise(SIGTERM); });
+        PressLocal(kF5);
+        try {
+          CheckPoint();
+        } catch (const ProgramEnd&) {
+          const bool carrierLost =
+              TheLocalScreen().RowText(10).substr(19, 16) == "Carrier lost ...";
+          std::exit(carrierLost && serial_.Sent().find("I'm back") == std::string::npos ? 0 : 1);
+        }
+        std::exit(2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DosShellTest, ShellThatCannotStartGoesToTheErrorTrap) {

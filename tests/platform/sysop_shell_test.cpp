@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/end_signals.h"
 #include "platform/failure.h"
@@ -88,6 +93,42 @@ TEST_F(SysopShellTest, WithoutShellSetTheSystemShellRunsInteractively) {
   unsetenv("PS1");
   EXPECT_NE(pty_.Receive(1 << 16, 100).find("sysop> "), std::string::npos) << "a prompt";
   EXPECT_TRUE(ConsoleIsRaw());
+}
+
+// An end signal while the sysop is away: the shell is hung up on, or killed
+// when it ignores that, and Run comes back within a second with the console
+// taken back. The signal stays noted, so each case runs in a child.
+TEST_F(SysopShellTest, AnEndSignalHangsTheShellUpAndTakesTheConsoleBack) {
+  for (const bool ignoresHangUp : {false, true}) {
+    const std::string path = Dir() + "/waiting-shell";
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << (ignoresHangUp ? "trap '' HUP\n" : "")
+                        << "echo shell ready\nread answer\n";
+    chmod(path.c_str(), 0755);
+    setenv("SHELL", path.c_str(), 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallEndSignals();
+      std::chrono::steady_clock::time_point signalled;
+      std::thread signaller([this, &signalled] {
+        std::string seen;
+        for (int tries = 0; tries < 100 && seen.find("shell ready") == std::string::npos; ++tries) {
+          seen += pty_.Receive(1 << 16, 100);
+        }
+        signalled = std::chrono::steady_clock::now();
+        kill(getpid(), SIGTERM);
+      });
+      TheSysopShell().Run();
+      const auto back = std::chrono::steady_clock::now();
+      signaller.join();
+      _exit(back - signalled < std::chrono::seconds(1) && ConsoleIsRaw() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "ignores hang-up " << ignoresHangUp;
+  }
 }
 
 TEST_F(SysopShellTest, ShellThatCannotStartIsFailure5WithTheConsoleTakenBack) {
