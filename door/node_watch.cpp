@@ -257,9 +257,9 @@ std::optional<std::string> TypedKeys() {
   return keys;
 }
 
-// The watch itself, on the console terminal: frames in, keys out, until the
-// sysop detaches (the detach key, a hang-up or a kill) or the door's end.
-// True when the sysop detached.
+// The watch itself, on the sysop's terminal: frames in, keys out, until the
+// sysop detaches (the detach key, a hang-up, a kill, the terminal closed) or
+// the door's end. True when the sysop detached.
 bool Watch(LocalConnection& door, WatchDecoder& decoder) {
   bool doorThere = true;
   const int source = AddWaitSource({.handle = [&door] { return door.Handle(); },
@@ -269,7 +269,7 @@ bool Watch(LocalConnection& door, WatchDecoder& decoder) {
     WaitForKey(kWatchTurnSeconds);
     if (!doorThere) break;
     const std::optional<std::string> keys = EndSignalled() ? std::nullopt : TypedKeys();
-    detached = !keys;
+    detached = !keys || SysopTerminalHandle() < 0;
     if (detached || !door.SendWhole(*keys)) break;
   }
   RemoveWaitSource(source);

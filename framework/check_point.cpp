@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "dropfile/session_info.h"
 #include "framework/caller_line.h"
@@ -13,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/end_signals.h"
 #include "platform/serial_kit.h"
+#include "platform/sysop_terminal.h"
 #include "terminal/local_keyboard.h"
 
 namespace aph {
@@ -92,6 +95,10 @@ bool CallerGone() {
 void CheckPoint() {
   FrameworkState& state = Framework();
   TheKeyboard().Pump();
+  if (const std::optional<std::string> gone = TakeGoneSysopTerminal()) {
+    AppendToLintel("NOTE",
+                   *gone + " went away: the session goes on without the local screen and keyboard");
+  }
   if (CallerGone()) CarrierLostExit();
   if (TheCallerLine().TakeOutputHeldTooLong()) KeyboardTimedOut();
   if (state.KeyTrapsEnabled) {

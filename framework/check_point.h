@@ -2,10 +2,11 @@
 
 namespace aph {
 
-// Serves what is pending: the carrier-loss or end-signal event, output the
-// caller held past the keyboard limit (a keyboard time-out), trapped sysop
-// keys (taken out of the key buffer) and the 30-second status timer. A
-// handler runs to its end; a further press of its own key waits meanwhile.
+// Serves what is pending: a sysop's terminal that went away (noted in
+// LINTEL.ERR), the carrier-loss or end-signal event, output the caller held
+// past the keyboard limit (a keyboard time-out), trapped sysop keys (taken
+// out of the key buffer) and the 30-second status timer. A handler runs to
+// its end; a further press of its own key waits meanwhile.
 void CheckPoint();
 
 // Start-up arms these once the drop file is read and LocalMode decided.

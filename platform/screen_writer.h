@@ -27,6 +27,8 @@ class ScreenWriter {
   // Sends the bytes whole. A terminal that stalls longer than a moment loses
   // the rest (the next Draw repaints); one that fails is taken as gone.
   void Send(std::string_view bytes);
+  // True once a write failed: the terminal is gone.
+  bool Gone() const { return gone_; }
 
  private:
   int fd_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/caller_handle.h"
@@ -34,6 +35,9 @@ constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 constexpr double kLoneEscSeconds = kLoneEscMs / 1000.0;
 
+// The sysop's terminal went away.
+void TerminalGone();
+
 // The sysop's keys, read from the console terminal as they come.
 class HostKeyboard final : public LocalKeyboard {
  public:
@@ -50,9 +54,10 @@ class HostKeyboard final : public LocalKeyboard {
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else {
-        // Nothing more for now; a terminal that is gone (EIO) is not watched
-        // again, or every wait would wake at once.
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) fd_ = -1;
+        // Raw, a terminal with nothing typed says EAGAIN; the end of input
+        // or an error is a terminal gone (closed, hung up), which would
+        // wake every wait at once.
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) TerminalGone();
         break;
       }
     }
@@ -70,6 +75,8 @@ class HostKeyboard final : public LocalKeyboard {
 
   // Half a sequence from before the shell ran means nothing now.
   void ForgetHeld() { decoder_ = KeyDecoder(utf8_); }
+  // The terminal is gone: no more keys, and no handle to wait on.
+  void LetGo() { fd_ = -1; }
 
  private:
   int fd_;
@@ -79,13 +86,15 @@ class HostKeyboard final : public LocalKeyboard {
 };
 
 struct Console {
-  Console(int handle, const termios& modes, const LocalScreen& screen)
+  Console(int handle, std::string device, const termios& modes, const LocalScreen& screen)
       : fd(handle),
+        name(std::move(device)),
         found(modes),
         writer(handle, screen.BeepCount(), charset),
         keyboard(handle, charset == Charset::Utf8),
         generationAtOpen(screen.Generation()) {}
-  int fd;
+  int fd;  // -1 once the terminal went away
+  std::string name;
   termios found;
   // The screen is drawn, and keys read, in what the sysop's locale says the
   // terminal shows.
@@ -105,6 +114,8 @@ struct Console {
 };
 
 Console* console = nullptr;
+// The terminal that went away, until the framework takes the news.
+std::optional<std::string> goneTerminal;
 
 // What the signal path may touch: plain data, set before raw mode starts.
 int signalFd = -1;
@@ -146,20 +157,24 @@ bool SameDevice(const struct stat& a, const struct stat& b) {
   return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
-int OpenDevice(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
+int OpenDevice(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
 
 // The console's own handle (never standard output's, whose modes the door
-// leaves alone), or -1 when there is no console terminal.
-int OpenConsoleTerminal(const std::vector<std::string>& callerLines) {
-  const std::string named = EnvironmentValue("APHORIUM_CONSOLE");
+// leaves alone), or -1 when there is no console terminal; `name` is set to
+// its device.
+int OpenConsoleTerminal(const std::vector<std::string>& callerLines, std::string& name) {
+  name = EnvironmentValue("APHORIUM_CONSOLE");
   int fd = -1;
-  if (!named.empty()) {
-    if (named == "none") return -1;
-    fd = OpenDevice(named.c_str());
+  if (!name.empty()) {
+    if (name == "none") return -1;
+    fd = OpenDevice(name);
   } else {
     if (!isatty(STDOUT_FILENO) || IsCallerLine(STDOUT_FILENO, callerLines)) return -1;
     const char* path = ttyname(STDOUT_FILENO);
-    fd = OpenDevice(path ? path : "/dev/tty");
+    name = path ? path : "/dev/tty";
+    fd = OpenDevice(name);
     struct stat mine {};
     struct stat out {};
     if (fd >= 0 &&
@@ -188,7 +203,9 @@ void EnterRaw() {
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 0;
+  // With one byte wanted, a read with none typed says EAGAIN, and the end
+  // of input can only mean a terminal gone.
+  raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   SetNonBlocking(console->fd, true);
   tcsetattr(console->fd, TCSANOW, &raw);
@@ -213,6 +230,22 @@ std::uint64_t ShownGeneration() {
   return console->watched ? console->watchedFrames : TheLocalScreen().Generation();
 }
 
+// A sysop's terminal that went away is the sysop's terminal no more: the
+// session goes on without a local screen and keyboard. Nothing is put back
+// on a terminal that is gone. The keyboard stays installed, with no handle,
+// so that what holds it still holds a keyboard.
+void TerminalGone() {
+  if (!console || console->fd < 0) return;
+  rawActive = 0;
+  onAlternateScreen = 0;
+  signalFd = -1;
+  RemoveWaitSource(console->waitSource);
+  console->keyboard.LetGo();
+  close(console->fd);
+  console->fd = -1;
+  goneTerminal = console->name;
+}
+
 // Draws only when what is shown, or the terminal's size, has changed.
 void Draw() {
   TakeResize();
@@ -225,6 +258,7 @@ void Draw() {
   if (!console->writer.NeedsRepaint() && console->drawn == generation) return;
   console->writer.Draw(ShownFrame());
   console->drawn = generation;
+  if (console->writer.Gone()) TerminalGone();
 }
 
 // The last frame is drawn, bells and all, and then written once more on the
@@ -243,7 +277,8 @@ void ShowLastFrame() {
 
 void OpenSysopTerminal(const std::vector<std::string>& callerLines) {
   if (console) return;
-  const int fd = OpenConsoleTerminal(callerLines);
+  std::string name;
+  const int fd = OpenConsoleTerminal(callerLines, name);
   if (fd < 0) return;
   termios found;
   if (tcgetattr(fd, &found) != 0) {
@@ -251,7 +286,7 @@ void OpenSysopTerminal(const std::vector<std::string>& callerLines) {
     return;
   }
   WatchResizes();
-  console = new Console(fd, found, TheLocalScreen());
+  console = new Console(fd, name, found, TheLocalScreen());
   signalFd = fd;
   signalFound = found;
   AddExitRestore(CloseSysopTerminal, RestoreSysopTerminalFromSignal);
@@ -284,7 +319,7 @@ void CloseSysopTerminal() {
   if (rawActive) LeaveRaw();
   InstallKeyboard(nullptr);
   RemoveWaitSource(console->waitSource);
-  close(console->fd);
+  if (console->fd >= 0) close(console->fd);
   signalFd = -1;
   delete console;
   console = nullptr;
@@ -304,11 +339,15 @@ void SuspendSysopTerminal() {
 }
 
 void ResumeSysopTerminal() {
-  if (!console || rawActive) return;
+  if (!console || console->fd < 0 || rawActive) return;
   console->keyboard.ForgetHeld();
   EnterRaw();
 }
 
 int SysopTerminalHandle() { return console ? console->fd : -1; }
+
+std::optional<std::string> TakeGoneSysopTerminal() {
+  return std::exchange(goneTerminal, std::nullopt);
+}
 
 }  // namespace aph

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,10 @@ void ResumeSysopTerminal();
 // The console terminal's handle, where the sysop's shell runs; -1 when there
 // is none.
 int SysopTerminalHandle();
+
+// The terminal's device, once, after it went away (closed, hung up); none
+// otherwise. The session goes on without a local screen and keyboard,
+// and what it means for the session is the caller's to tell.
+std::optional<std::string> TakeGoneSysopTerminal();
 
 }  // namespace aph

@@ -58,11 +58,7 @@ TEST_F(PithosChat, BothSidesTypeAndTheSysopsEscEndsIt) {
 
   // The menu's input holds the chat's ESC: the first key makes no choice.
   caller_.Type("q");
-  AwaitPrompt();
-  caller_.Type("q");
-  const DoorEnd end = End();
-  ASSERT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 0);
+  ASSERT_NO_FATAL_FAILURE(QuitAtThePrompt());
 
   const std::string& seen = caller_.Seen();
   const size_t chat = seen.rfind(kClearScreen, seen.find("Sysop CHAT active at "));

@@ -292,6 +292,30 @@ TEST_F(SysopScreen, AltXShowsOnTheStatusRowAtOnce) {
   EXPECT_TRUE(EndPressingKeys().ended);
 }
 
+// The sysop's terminal is closed while the caller is on: the door neither
+// spins on it nor ends, and says so in LINTEL.ERR.
+TEST_F(SysopScreen, ATerminalThatGoesAwayLeavesTheSessionGoingWithoutIt) {
+  Start(WithSysop());
+  ToMenu();
+  ASSERT_TRUE(sysop_.Await("HOME=Help", kPatience));
+  sysop_.HangUp();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const double before = door_->CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(door_->CpuSeconds() - before, 0.05) << "seconds of CPU in a second";
+
+  caller_.Type("L");
+  ASSERT_TRUE(caller_.Await("to Continue", kPatience)) << caller_.Unawaited();
+  caller_.Type("\r");
+  ASSERT_NO_FATAL_FAILURE(QuitAtThePrompt());
+  const std::string logged = ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(logged.starts_with("Lintel: NOTE ON ")) << logged;
+  EXPECT_TRUE(logged.ends_with(" - " + sysop_.Device() +
+                               " went away: the session goes on without the local screen and "
+                               "keyboard\r\n"))
+      << logged;
+}
+
 // With neither a caller's line nor a console there is nothing to poll, and
 // the wait must still wake for the signal.
 TEST_F(SysopScreen, EndingSignalActsWithinASecondInALocalSessionWithoutAConsole) {

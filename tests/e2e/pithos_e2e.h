@@ -99,6 +99,15 @@ class PithosRun : public TempDirTest {
     return false;
   }
 
+  // At the choice prompt the caller quits, and the door ends with status 0.
+  void QuitAtThePrompt() {
+    AwaitPrompt();
+    caller_.Type("q");
+    const DoorEnd end = End();
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0);
+  }
+
   DoorEnd End() {
     const DoorEnd end = door_->Wait(kPatience);
     endMinute_ = LatestDoorMinute();

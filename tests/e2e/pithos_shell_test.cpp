@@ -86,11 +86,7 @@ TEST_P(SysopShell, RunsOnTheConsoleWhileTheCallerWaitsAndHandsEverythingBack) {
   }
 
   caller_.Type("\r");
-  AwaitPrompt();
-  caller_.Type("q");
-  const DoorEnd end = End();
-  ASSERT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 0);
+  ASSERT_NO_FATAL_FAILURE(QuitAtThePrompt());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pithos, SysopShell,

@@ -114,6 +114,19 @@ TEST_F(WatchedNode, TheSysopSeesTheScreenDetachesAndLaterSendsTheCallerBack) {
   EXPECT_EQ(Nodes().output, "No node is running in " + Dir() + "/run.\n");
 }
 
+// The watcher's terminal closes: the watch ends with it, and the node goes
+// on unwatched.
+TEST_F(WatchedNode, AWatchWhoseTerminalClosesEnds) {
+  ScriptedEnd terminal;
+  std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(terminal);
+  terminal.HangUp();
+  const DoorEnd ended = watcher->Wait(kPatience);
+  ASSERT_TRUE(ended.ended);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(Nodes().output, "Node 1\n");
+  CallerQuits();
+}
+
 TEST_F(WatchedNode, UpFromTheWatcherGivesTheCallerFiveMinutes) {
   ScriptedEnd sysop;
   const std::unique_ptr<DoorProcess> watcher = AtTheMenuWatched(sysop);

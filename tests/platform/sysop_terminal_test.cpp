@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
@@ -127,6 +128,40 @@ TEST_F(SysopTerminalTest, LoneEscCountsOnceTheRestOfASequenceIsOverdue) {
   TheKeyboard().Pump();
   const std::deque<LocalKey> esc = {{27, 0, 0}};
   EXPECT_EQ(TheKeyboard().Buffer(), esc);
+}
+
+// However it is found, by a look for keys or by drawing, a sysop's terminal
+// that went away is gone for good: no handle left to wake a wait, no drawing,
+// no shell, and the news told once.
+TEST_F(SysopTerminalTest, ATerminalThatGoesAwayIsTheSysopsNoMore) {
+  const std::pair<const char*, void (*)()> finders[] = {
+      {"keys", [] { TheKeyboard().Pump(); }},
+      {"drawing",
+       [] {
+         TheLocalScreen().Print("after");
+         RenderLocalScreen();
+       }},
+  };
+  for (const auto& [found, find] : finders) {
+    test::PtyPair pty;
+    setenv("APHORIUM_CONSOLE", pty.SlavePath().c_str(), 1);
+    OpenSysopTerminal({});
+    RenderLocalScreen();
+    ASSERT_GE(SysopTerminalHandle(), 0);
+    EXPECT_FALSE(TakeGoneSysopTerminal());
+    pty.Hangup();
+    find();
+    EXPECT_EQ(TheKeyboard().WaitHandle(), -1) << found;
+    EXPECT_EQ(SysopTerminalHandle(), -1) << found;
+    EXPECT_EQ(SysopTerminalResizeHandle(), -1) << found;
+    EXPECT_EQ(TakeGoneSysopTerminal(), pty.SlavePath()) << found;
+    EXPECT_FALSE(TakeGoneSysopTerminal()) << found;
+    TheKeyboard().Pump();
+    RenderLocalScreen();
+    ResumeSysopTerminal();
+    EXPECT_FALSE(TakeGoneSysopTerminal()) << found;
+    CloseSysopTerminal();
+  }
 }
 
 TEST_F(SysopTerminalTest, RendersWholeFirstThenOnlyChanges) {

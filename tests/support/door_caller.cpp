@@ -15,6 +15,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/child_exec.h"
@@ -258,6 +261,22 @@ DoorProcess::~DoorProcess() {
 
 void DoorProcess::Signal(int signal) {
   if (pid_ > 0 && !reaped_) kill(pid_, signal);
+}
+
+double DoorProcess::CpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // After the command's name, which may hold blanks: fields 3 on, of which
+  // the 12th and 13th are the user and system time in clock ticks.
+  const size_t name = text.rfind(')');
+  if (name == std::string::npos) return 0;
+  std::istringstream fields(text.substr(name + 2));
+  std::string field;
+  for (int skipped = 0; skipped < 11; ++skipped) fields >> field;
+  double user = 0;
+  double system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 DoorEnd DoorProcess::Wait(double seconds) {

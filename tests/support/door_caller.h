@@ -139,6 +139,8 @@ class DoorProcess {
   void Signal(int signal);
   // Waits up to `seconds` for the door to end.
   DoorEnd Wait(double seconds);
+  // The CPU time the running door has used so far, as /proc tells it.
+  double CpuSeconds() const;
 
  private:
   pid_t pid_ = -1;
