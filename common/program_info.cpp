@@ -44,6 +44,8 @@ constexpr ProgramHelp kHelp[] = {
      "                     or stdio\n"
      "  APHORIUM_CONSOLE   the sysop's screen: a terminal device, or none\n"
      "  APHORIUM_DRIVE_C   the host directory that stands for drive C: (default /)\n"
+     "  APHORIUM_MOST_QUOTES\n"
+     "                     the most quotes one call may add (default 20)\n"
      "  APHORIUM_RUN_DIR   where the nodes' sockets are (default\n"
      "                     $XDG_RUNTIME_DIR/aphorium, else /tmp/aphorium-UID)\n"
      "  PCBDRIVE, PCBDIR   replace %PCBDRIVE% and %PCBDIR% in the drop-file path\n"

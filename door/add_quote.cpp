@@ -1,5 +1,6 @@
 #include "door/add_quote.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "framework/framework_state.h"
 #include "framework/line_input.h"
 #include "framework/output.h"
+#include "platform/environment.h"
+#include "platform/failure.h"
 #include "terminal/text_case.h"
 
 namespace aph {
@@ -24,10 +27,46 @@ constexpr int kLineLength = 79;
 
 constexpr std::string_view kInstruction =
     "Enter quote on lines below. Press <ENTER> to leave a line blank. 3 lines only!";
+constexpr std::string_view kNoMore = "You have added as many quotes as one call may. Thank you!";
+
+constexpr char kMostQuotesSetting[] = "APHORIUM_MOST_QUOTES";
+// A caller who streams keys at the menu would otherwise add a quote for
+// every four lines' worth, thousands a minute.
+constexpr int kMostQuotesUnset = 20;
+// Digits enough for any sensible limit, few enough for an int.
+constexpr size_t kMostQuotesDigits = 9;
+
+struct QuoteCount {
+  int most = kMostQuotesUnset;
+  int added = 0;
+};
+
+QuoteCount& Count() {
+  static QuoteCount count;
+  return count;
+}
 
 }  // namespace
 
+int MostQuotesPerCall() {
+  const std::string value = EnvironmentValue(kMostQuotesSetting);
+  if (value.empty()) return kMostQuotesUnset;
+  if (value.size() > kMostQuotesDigits ||
+      !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
+    throw Failure{5, 0, std::string(kMostQuotesSetting) + ": \"" + value + "\""};
+  }
+  return std::stoi(value);
+}
+
+void CountQuotesFrom(int most) { Count() = {most, 0}; }
+
 void AddQuote() {
+  QuoteCount& count = Count();
+  if (count.added >= count.most) {
+    ShowText(kNoMore, {.fore = 12, .row = kInstructionRow, .column = 1, .lineEnd = true});
+    return;
+  }
+
   ShowText(kInstruction, {.fore = 14, .row = kInstructionRow, .column = 1, .lineEnd = true});
   ShowText(std::string(kLineLength, '-'),
            {.fore = 15, .row = kDashRow, .column = 1, .lineEnd = true});
@@ -41,6 +80,7 @@ void AddQuote() {
   // Written whole only now: a session that ends while the caller types leaves
   // no part of a record behind.
   AppendRecord("QUOTES.ADD", lines);
+  ++count.added;
 
   ShowText("Thanks for the quote, " + LowerCase(Session().UserName),
            {.fore = 12, .row = kThanksRow, .column = 1});

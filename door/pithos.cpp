@@ -71,6 +71,7 @@ void StartUp(std::string_view commandTail) {
   StartSession(commandTail);
   DetectAnsi();
   CheckConfiguration();
+  CountQuotesFrom(MostQuotesPerCall());
   EnterSection(DoorSection::Title);
   OpenLogAnew();
   WriteSessionHeader();

@@ -10,6 +10,7 @@
 
 #include "common/command_tail.h"
 #include "common/failure_report.h"
+#include "door/add_quote.h"
 #include "dropfile/drop_file.h"
 #include "dropfile/line_table.h"
 #include "dropfile/session_fields.h"
@@ -144,6 +145,11 @@ void ShowPlace(const std::vector<FieldSource>& sources) {
   CheckCallerDevice(session.ComPortNumber);
 }
 
+void ShowQuoteLimit() {
+  Show("Quotes: at most " + std::to_string(MostQuotesPerCall()) + " a call (" +
+       Setting("APHORIUM_MOST_QUOTES") + ")");
+}
+
 // The readers note where each field came from while this lives.
 class NotedSources {
  public:
@@ -185,6 +191,7 @@ bool Check(const std::string& path) {
   ShowKept();
   try {
     ShowPlace(sources);
+    ShowQuoteLimit();
   } catch (const Failure& failure) {
     ShowFailure(failure);
     return false;

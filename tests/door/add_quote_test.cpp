@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -121,6 +124,76 @@ TEST_F(AddQuote, AppendsToQuotesAddAfterWhatIsThere) {
   AddLines(false, "four\rfive\rsix\r");
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "one\r\ntwo\r\nthree\r\n+\r\nfour\r\nfive\r\nsix\r\n+\r\n");
 }
+
+// What one call may add, as the sysop set it or 20: past it "A" only says so,
+// in the door's colours, and the menu goes on.
+struct QuoteLimit {
+  std::string name;
+  std::string setting;  // empty: unset
+  int tries;
+  int added;
+};
+
+void PrintTo(const QuoteLimit& c, std::ostream* out) { *out << c.name; }
+
+class QuotesPerCall : public AddQuote, public ::testing::WithParamInterface<QuoteLimit> {
+ protected:
+  void TearDown() override {
+    unsetenv("APHORIUM_MOST_QUOTES");
+    AddQuote::TearDown();
+  }
+};
+
+TEST_P(QuotesPerCall, StopAtTheLimit) {
+  const QuoteLimit& c = GetParam();
+  if (!c.setting.empty()) setenv("APHORIUM_MOST_QUOTES", c.setting.c_str(), 1);
+  std::string keys = "\r";
+  for (int n = 0; n < c.tries; ++n) keys += "Aone\rtwo\rthree\r\r";
+  Run(Typing(true, keys));
+  const std::string added = ReadFile("QUOTES.ADD");
+  EXPECT_EQ(std::ranges::count(added, '+'), c.added);
+  const std::string told =
+      At(12, 1) + "\x1b[1;31;40mYou have added as many quotes as one call may. Thank you!";
+  const std::vector<std::string>& writes = Writes();
+  EXPECT_EQ(std::ranges::count(writes, told), c.tries - c.added);
+  const auto first = std::ranges::find(writes, told);
+  if (first == writes.end()) return;
+  ASSERT_LT(first + 2, writes.end());
+  EXPECT_EQ(first[1], "\r\n");
+  EXPECT_EQ(first[2], At(8, 30) + "\x1b[1;37;40mEnter choice: ") << "back at the menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(AddQuote, QuotesPerCall,
+                         ::testing::Values(QuoteLimit{"TwentyWhenUnset", "", 21, 20},
+                                           QuoteLimit{"AsTheSysopSets", "2", 3, 2},
+                                           QuoteLimit{"NoneAtAll", "0", 1, 0}),
+                         CaseName());
+
+// A setting that is no count of quotes stops the door before any screen,
+// naming it.
+class MostQuotesSetting : public AddQuote, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void TearDown() override {
+    unsetenv("APHORIUM_MOST_QUOTES");
+    AddQuote::TearDown();
+  }
+};
+
+TEST_P(MostQuotesSetting, ThatIsNoNumberIsFailure5) {
+  setenv("APHORIUM_MOST_QUOTES", GetParam().c_str(), 1);
+  Run(Typing(true, "\rAone\rtwo\rthree\r\r"));
+  const std::string logged = ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(logged.starts_with("Lintel: ERROR #  5  in Line 0  ON ")) << logged;
+  EXPECT_TRUE(logged.ends_with(" - APHORIUM_MOST_QUOTES: \"" + GetParam() + "\"\r\n")) << logged;
+  EXPECT_EQ(Sent().find("APHORIUM"), std::string::npos) << "no screen";
+  EXPECT_FALSE(Exists("QUOTES.ADD"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AddQuote, MostQuotesSetting,
+                         ::testing::Values("many", "-1", "20 ", "1e3", "9999999999"),
+                         [](const ::testing::TestParamInfo<std::string>& tested) {
+                           return "Case" + std::to_string(tested.index);
+                         });
 
 TEST_F(AddQuote, LocalScreenShowsTheLayoutInItsColours) {
   LocalScreen shown;

@@ -349,6 +349,14 @@ TEST_F(PithosCheck, TheSysopsSettingWinsOverTheDropFile) {
               });
 }
 
+TEST_F(PithosCheck, TellsTheMostQuotesACallMayAdd) {
+  CopyFolder("mystic-remote");
+  Configure("DOOR.SYS");
+  ExpectLines(Check().output, {"Quotes: at most 20 a call (APHORIUM_MOST_QUOTES unset)"});
+  ExpectLines(Check({{"APHORIUM_MOST_QUOTES", "3"}}).output,
+              {"Quotes: at most 3 a call (APHORIUM_MOST_QUOTES=\"3\")"});
+}
+
 // A session would show these, wait and end; the check tells them at once and
 // ends 1, so a script sees the door would not run.
 struct FailedCase {
@@ -393,6 +401,11 @@ const FailedCase kFailures[] = {
      "0\r\n0\r\n0\r\nBBS\r\n1\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n",
      {"Failure: ERROR # 5 (Illegal function call): APHORIUM_CHARSET: \"ebcdic\""},
      {{"APHORIUM_CHARSET", "ebcdic"}}},
+    {"MostQuotesNotANumber",
+     "DOOR32.SYS",
+     "0\r\n0\r\n0\r\nBBS\r\n1\r\nJane Doe\r\nJane\r\n50\r\n45\r\n1\r\n2\r\n",
+     {"Failure: ERROR # 5 (Illegal function call): APHORIUM_MOST_QUOTES: \"many\""},
+     {{"APHORIUM_MOST_QUOTES", "many"}}},
     {"EndsBeforeItsLines",
      "DOOR.SYS",
      "COM1:\r\n38400\r\n8\r\n2\r\n",

@@ -247,6 +247,24 @@ TEST_F(TelnetCaller, AHangUpAfterASubnegotiationFloodEndsTheDoorAtOnce) {
   EXPECT_EQ(ReadFile("PITHOS.LOG").find("---"), std::string::npos);
 }
 
+// A caller streaming keys at the menu adds quotes as fast as the door takes
+// them; one call adds 20 at most, and is told so.
+TEST_F(TelnetCaller, OneCallAddsTwentyQuotesAtMost) {
+  StartOnGivenSocket();
+  ClientToMenu();
+  std::string typed;
+  for (int n = 0; n < 21; ++n) typed += "Aone\r\0two\r\0three\r\0\r\0"s;
+  client_.Type(typed);
+  ASSERT_TRUE(client_.Await("You have added as many quotes as one call may. Thank you!", kPatience))
+      << client_.Unawaited();
+  ASSERT_TRUE(client_.Await("Enter choice: ", kPatience));
+  client_.Type("q");
+  ClientEnd();
+  std::string twenty;
+  for (int n = 0; n < 20; ++n) twenty += "one\r\ntwo\r\nthree\r\n+\r\n";
+  EXPECT_EQ(ReadFile("QUOTES.ADD"), twenty);
+}
+
 struct CommandFlood {
   std::string name;
   std::string flood;

@@ -54,7 +54,7 @@ TEST_F(PithosHelp, NamesTheDoorsEnvironment) {
   const std::string help = RunBuilt("pithos", {"--help"}, Dir()).output;
   for (const char* name :
        {"APHORIUM_CALLER", "APHORIUM_PROTOCOL", "APHORIUM_CHARSET", "APHORIUM_NODE",
-        "APHORIUM_COM1", "APHORIUM_CONSOLE", "APHORIUM_DRIVE_C", "PCBDAT"})
+        "APHORIUM_COM1", "APHORIUM_CONSOLE", "APHORIUM_DRIVE_C", "APHORIUM_MOST_QUOTES", "PCBDAT"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
