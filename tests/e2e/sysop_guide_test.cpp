@@ -1,12 +1,14 @@
 // PITHOS.DOC, the guide pithconf's last words send the sysop to: plain text
 // for any screen, the same in the demo directory, and its scripted answers
-// the ones pithconf takes.
+// the ones pithconf takes; pithconf's page gives the same answers and the
+// files they make.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,48 @@ TEST_F(SysopGuideScript, AnswersPithconfInItsOrder) {
   EXPECT_EQ(ReadFile("PITHOS.CNF"),
             UpperCase(a[0]) + "\r\n" + a[2] + "\r\n" + a[4] + "\r\n" + a[5] + "\r\n");
   EXPECT_EQ(ReadFile("SAGEPICK.CNF"), a[8] + "\r\n" + (a[10] == "1" ? "SEND" : "FILE") + "\r\n");
+}
+
+// The lines of each example block in the EXAMPLES section of a man page, as
+// they read (roff's \e is a backslash).
+std::vector<std::vector<std::string>> ExampleBlocks(const std::string& page) {
+  std::vector<std::vector<std::string>> blocks;
+  bool inBlock = false;
+  std::istringstream lines(page.substr(page.find("\n.SH EXAMPLES\n")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(".SH ") && line != ".SH EXAMPLES") break;
+    if (line == ".EX") {
+      blocks.emplace_back();
+      inBlock = true;
+    } else if (line == ".EE") {
+      inBlock = false;
+    } else if (inBlock) {
+      for (size_t at = line.find("\\e"); at != std::string::npos; at = line.find("\\e", at + 1)) {
+        line.replace(at, 2, "\\");
+      }
+      blocks.back().push_back(line);
+    }
+  }
+  return blocks;
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST_F(SysopGuideScript, ThePithconfPageShowsWhatItsAnswersWrite) {
+  const std::vector<std::vector<std::string>> blocks = ExampleBlocks(SourceFile("docs/pithconf.1"));
+  ASSERT_EQ(blocks.size(), 3u);
+  const std::vector<std::string>& answers = blocks[0];
+  EXPECT_EQ(answers, ScriptedAnswers(SourceFile(kGuide)));
+  std::string input;
+  for (const std::string& answer : answers) input += answer + "\n";
+  const ProgramResult result = RunBuilt("pithconf", {}, Dir(), input);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile("PITHOS.CNF"), CrLfLines(blocks[1]));
+  EXPECT_EQ(ReadFile("SAGEPICK.CNF"), CrLfLines(blocks[2]));
 }
 
 }  // namespace
