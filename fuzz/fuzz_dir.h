@@ -21,4 +21,17 @@ std::vector<Reads> Deliveries(std::string_view bytes, unsigned seed);
 // Stops the run with a finding: libFuzzer keeps the input that caused it.
 [[noreturn]] void Finding(std::string_view what);
 
+// What `read` makes of `bytes` delivered whole; a finding `what` unless it
+// makes the same of every delivery.
+template <typename Read>
+auto SameHoweverDelivered(std::string_view bytes, unsigned seed, const Read& read,
+                          std::string_view what) {
+  const std::vector<Reads> deliveries = Deliveries(bytes, seed);
+  auto first = read(deliveries.front());
+  for (const Reads& reads : deliveries) {
+    if (!(read(reads) == first)) Finding(what);
+  }
+  return first;
+}
+
 }  // namespace aph::fuzz

@@ -30,13 +30,11 @@ std::deque<LocalKey> Decoded(const aph::fuzz::Reads& reads, bool utf8Meta) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const auto deliveries = aph::fuzz::Deliveries(bytes, data[0]);
   std::vector<LocalKey> plain[2];
   for (const bool utf8Meta : {false, true}) {
-    const std::deque<LocalKey> keys = Decoded(deliveries.front(), utf8Meta);
-    for (const aph::fuzz::Reads& reads : deliveries) {
-      if (Decoded(reads, utf8Meta) != keys) Finding("the keys depend on how the bytes come");
-    }
+    const std::deque<LocalKey> keys = aph::fuzz::SameHoweverDelivered(
+        bytes, data[0], [&](const aph::fuzz::Reads& reads) { return Decoded(reads, utf8Meta); },
+        "the keys depend on how the bytes come");
     for (const LocalKey& key : keys) {
       if (key.code == 0 && key.scan == 0) Finding("a key of NUL and no scan code");
       if (key.shift != 0 && key.shift != aph::kShiftAlt) Finding("a shift state no key has");

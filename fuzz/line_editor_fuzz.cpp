@@ -60,11 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool utf8 = data[0] & 1;
   const std::size_t width = (data[0] >> 1) % 81;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-  const auto deliveries = aph::fuzz::Deliveries(bytes, data[1]);
-  const Typed typed = Type(utf8, width, deliveries.front());
-  for (const aph::fuzz::Reads& reads : deliveries) {
-    if (!(Type(utf8, width, reads) == typed)) Finding("the line depends on how the bytes come");
-  }
+  const Typed typed = aph::fuzz::SameHoweverDelivered(
+      bytes, data[1], [&](const aph::fuzz::Reads& reads) { return Type(utf8, width, reads); },
+      "the line depends on how the bytes come");
 
   if (typed.first > typed.line.size()) Finding("the field starts past the line's end");
   if (typed.line.size() <= width && typed.first != 0)

@@ -135,11 +135,8 @@ void CheckReplies(std::string_view reply, const Asked& asked) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::string_view line(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const auto deliveries = aph::fuzz::Deliveries(line, data[0]);
-  const Heard heard = Filtered(deliveries.front());
-  for (const aph::fuzz::Reads& reads : deliveries) {
-    if (Filtered(reads) != heard) Finding("the data or replies depend on how the bytes come");
-  }
+  const Heard heard = aph::fuzz::SameHoweverDelivered(
+      line, data[0], Filtered, "the data or replies depend on how the bytes come");
   Asked asked;
   if (heard.data != OneCr(CommandsOut(line, asked))) {
     Finding("the data differs from the reference reading");

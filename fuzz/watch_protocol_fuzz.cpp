@@ -49,11 +49,8 @@ std::string Encoded(const WatchMessage& message) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const auto deliveries = aph::fuzz::Deliveries(bytes, data[0]);
-  const Decoded first = Decode(deliveries.front());
-  for (const aph::fuzz::Reads& reads : deliveries) {
-    if (Decode(reads) != first) Finding("the messages depend on how the bytes come");
-  }
+  const Decoded first = aph::fuzz::SameHoweverDelivered(
+      bytes, data[0], Decode, "the messages depend on how the bytes come");
   std::string again;
   for (const WatchMessage& message : first.messages) {
     if (const auto* frame = std::get_if<aph::ScreenFrame>(&message);
