@@ -5,12 +5,13 @@
 
 #include <csignal>
 
-#include "platform/failure.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
 namespace {
 
+using test::FailureOf;
 using AppendWholeTest = test::TempDirTest;
 
 TEST_F(AppendWholeTest, CreatesAndAppends) {
@@ -27,12 +28,8 @@ TEST_F(AppendWholeTest, AWriteThatDoesNotFitIsTakenBack) {
   rlimit small = saved;
   small.rlim_cur = 10;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int number = 0;
-  try {
-    AppendWhole("LOG", "a line longer than the rest of the room\r\n");
-  } catch (const Failure& failure) {
-    number = failure.number;
-  }
+  const int number =
+      FailureOf([] { AppendWhole("LOG", "a line longer than the rest of the room\r\n"); }).number;
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(number, 61);

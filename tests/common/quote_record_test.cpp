@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
-#include "platform/failure.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/lock_watch.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,12 +20,7 @@ using Lines = std::vector<std::string>;
 class QuoteRecordTest : public test::TempDirTest {};
 
 int FailureOf(const Lines& lines) {
-  try {
-    AppendRecord("QUOTES.ADD", lines);
-  } catch (const Failure& failure) {
-    return failure.number;
-  }
-  return 0;
+  return test::FailureOf([&] { AppendRecord("QUOTES.ADD", lines); }).number;
 }
 
 TEST(StoredLine, KeepsWhatWasTypedAsTextOfOneLine) {

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
 namespace {
+
+using test::FailureOf;
 
 class TextFileTest : public test::TempDirTest {
  protected:
@@ -61,12 +64,7 @@ TEST_F(TextFileTest, ReadLinePastEndIsFailure62) {
   WriteFile("T", "only\r\n");
   TextReader reader("T");
   EXPECT_EQ(reader.ReadLine(), "only");
-  try {
-    reader.ReadLine();
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number, 62);
-  }
+  EXPECT_EQ(FailureOf([&] { reader.ReadLine(); }).number, 62);
 }
 
 // The DOS name comes upper-cased from a configuration; the failure names the
@@ -75,22 +73,13 @@ TEST_F(TextFileTest, ReadLinePastEndNamesTheFileByItsHostPath) {
   std::filesystem::create_directory("node3");
   WriteFile("node3/door.sys", "");
   TextReader reader("NODE3\\DOOR.SYS");
-  try {
-    reader.ReadLine();
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number, 62);
-    EXPECT_EQ(f.detail, "node3/door.sys");
-  }
+  const Failure failure = FailureOf([&] { reader.ReadLine(); });
+  EXPECT_EQ(failure.number, 62);
+  EXPECT_EQ(failure.detail, "node3/door.sys");
 }
 
 TEST_F(TextFileTest, MissingFileIsFailure53) {
-  try {
-    TextReader reader("NOFILE");
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number, 53);
-  }
+  EXPECT_EQ(FailureOf([] { TextReader reader("NOFILE"); }).number, 53);
 }
 
 TEST_F(TextFileTest, SeparatorIsExactlyOnePlusOnItsLine) {

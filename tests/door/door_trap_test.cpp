@@ -9,6 +9,7 @@
 #include "common/print_forms.h"
 #include "dropfile/session_info.h"
 #include "tests/door/door_flow.h"
+#include "tests/support/failure_of.h"
 
 namespace aph::test {
 namespace {
@@ -110,12 +111,8 @@ TEST_F(DoorTrapLog, LeavesAFailedFrameworkReportToTheFatalReport) {
   WriteFile("NODE1.CNF", kNodeConfiguration);
   std::filesystem::remove("DOOR.SYS");
   std::filesystem::create_directory("LINTEL.ERR");
-  try {
-    Run({}, "NODE1.CNF");
-    ADD_FAILURE() << "the report's own failure was swallowed";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, 75);
-  }
+  EXPECT_EQ(FailureOf([&] { Run({}, "NODE1.CNF"); }).number, 75)
+      << "the report's own failure was swallowed";
   EXPECT_FALSE(Exists("PITHOS.LOG"));
 }
 

@@ -13,9 +13,9 @@
 #include "dropfile/drop_file.h"
 #include "dropfile/session_info.h"
 #include "platform/dos_file.h"
-#include "platform/failure.h"
 #include "tests/dropfile/drop_file_fixture.h"
 #include "tests/dropfile/text_format.h"
+#include "tests/support/failure_of.h"
 
 namespace aph::test {
 namespace {
@@ -497,11 +497,7 @@ TEST_F(DoorSysTest, AWriteBackThatFailsLeavesTheBbsFileAsItWas) {
   int number = 0;
   {
     const FileSizeLimit limit(bbs.size());
-    try {
-      WriteDropFile();
-    } catch (const Failure& failure) {
-      number = failure.number;
-    }
+    number = FailureOf(WriteDropFile).number;
   }
   EXPECT_EQ(number, 61);
   EXPECT_EQ(ReadFile("DOOR.SYS"), bbs);

@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
@@ -80,14 +81,7 @@ class DropFileTest : public TempDirTest {
   }
 
   // The failure the reader ends in, or {0, 0} when it read the file.
-  static Failure ReadFailure() {
-    try {
-      ReadDropFile();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
-  }
+  static Failure ReadFailure() { return FailureOf(ReadDropFile); }
 
   // Writes the file back as a session ends with no minute gone.
   std::string WrittenBack() {

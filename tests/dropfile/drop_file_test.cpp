@@ -112,13 +112,9 @@ TEST_F(DropFileChoiceTest, UserInfoDatReadsTheDoorSysBesideItFirst) {
   std::filesystem::create_directory("node1");
   WriteFile("node1/USERINFO.DAT", "JANE DOE\r\n");
   Session().DropFilePath = "NODE1\\USERINFO.DAT";
-  try {
-    ReadDropFile();
-    FAIL() << "read a USERINFO.DAT without its DOOR.SYS";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, 53);
-    EXPECT_EQ(failure.line, 30);
-  }
+  const Failure failure = ReadFailure();
+  EXPECT_EQ(failure.number, 53);
+  EXPECT_EQ(failure.line, 30);
   // The failed half keeps path and kind in agreement for the error trap.
   EXPECT_EQ(Session().DropFilePath, "NODE1\\DOOR.SYS");
   EXPECT_EQ(Session().DropFileKind, DropFileKind::DoorSys);

@@ -19,6 +19,7 @@
 #include "terminal/local_screen.h"
 #include "tests/dropfile/drop_file_fixture.h"
 #include "tests/dropfile/pcboard_fields.h"
+#include "tests/support/failure_of.h"
 
 namespace aph::test {
 namespace {
@@ -177,12 +178,7 @@ class PcBoardSysTest : public DropFileTest {
   }
 
   Failure ReadFailure(const std::string& dropFile) {
-    try {
-      Read(dropFile);
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return {};
+    return FailureOf([&] { Read(dropFile); });
   }
 
   std::set<std::string> Names() {

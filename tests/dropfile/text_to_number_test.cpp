@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/failure_of.h"
+
 namespace aph {
 namespace {
 
@@ -31,13 +33,11 @@ TEST(TextToNumber, HugeValuesStayBeyondEveryFieldInsteadOfWrapping) {
 template <typename Field>
 int StoreFailure(const std::string& text, Field expected = 0) {
   Field field = 0;
-  try {
-    StoreNumber(field, text);
-  } catch (const Failure& failure) {
-    return failure.number;
+  const int number = test::FailureOf([&] { StoreNumber(field, text); }).number;
+  if (number == 0) {
+    EXPECT_EQ(field, expected) << text;
   }
-  EXPECT_EQ(field, expected) << text;
-  return 0;
+  return number;
 }
 
 TEST(StoreNumber, AValueThatDoesNotFitItsFieldIsOverflow) {

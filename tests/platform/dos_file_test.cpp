@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph::test {
@@ -23,16 +24,6 @@ namespace {
 
 class DosFileTest : public TempDirTest {
  protected:
-  // The failure number `step` throws, or 0.
-  static int FailureOf(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const Failure& failure) {
-      return failure.number;
-    }
-    return 0;
-  }
-
   int ModeOf(const std::string& name) {
     struct stat st;
     return stat((Dir() + "/" + name).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
@@ -91,7 +82,7 @@ TEST_F(DosFileTest, AFileOpenedForReadingRefusesWriteAt) {
 TEST_F(DosFileTest, ReplaceFileThatCannotRenameRemovesItsDraft) {
   std::filesystem::create_directory("OLD");
   WriteFile("OLD/KEPT", "kept");
-  EXPECT_EQ(FailureOf([] { ReplaceFile("OLD", "new\r\n"); }), 75);
+  EXPECT_EQ(FailureOf([] { ReplaceFile("OLD", "new\r\n"); }).number, 75);
   EXPECT_EQ(NamesIn(), std::set<std::string>{"OLD"});
   EXPECT_EQ(ReadFile("OLD/KEPT"), "kept");
 }
@@ -298,7 +289,7 @@ TEST_F(DosFileTest, WriteOverStartWritesOnlyIntoARegularFile) {
   std::filesystem::create_directory("CALLER");
   std::filesystem::create_symlink("/dev/null", "NULL.SYS");
   for (const char* name : {"USERS.SYS", "CALLER", "NULL.SYS"}) {
-    EXPECT_EQ(FailureOf([&] { WriteOverStart(name, "XY"); }), 75) << name;
+    EXPECT_EQ(FailureOf([&] { WriteOverStart(name, "XY"); }).number, 75) << name;
   }
 }
 
@@ -322,7 +313,7 @@ TEST_F(DosFileTest, WritersAtOnceNeverLeaveTheFileEmptyOrTorn) {
     if (pid == 0) {
       int failure = 0;
       for (int round = 0; round < kRounds; ++round) {
-        if (const int number = FailureOf([&] { ReplaceFile("DOOR.SYS", wholes[w]); })) {
+        if (const int number = FailureOf([&] { ReplaceFile("DOOR.SYS", wholes[w]); }).number) {
           failure = number;
         }
       }
@@ -361,13 +352,9 @@ TEST_F(DosFileTest, WhatIsNotARegularFileIsFailure75NamingIt) {
   for (const char* name : {"FIFO", "ZERO", "NULL", "ADIR"}) {
     for (const OpenMode mode :
          {OpenMode::Input, OpenMode::Output, OpenMode::Append, OpenMode::ReadWrite}) {
-      try {
-        DosFile file(name, mode);
-        ADD_FAILURE() << name << " opened";
-      } catch (const Failure& failure) {
-        EXPECT_EQ(failure.number, 75) << name;
-        EXPECT_EQ(failure.detail, name);
-      }
+      const Failure failure = FailureOf([&] { DosFile file(name, mode); });
+      EXPECT_EQ(failure.number, 75) << name;
+      EXPECT_EQ(failure.detail, name);
     }
   }
   EXPECT_TRUE(std::filesystem::is_fifo("FIFO"));
@@ -392,14 +379,6 @@ TEST_F(DosFileTest, FailuresNameTheHostPathThatWasTried) {
   std::filesystem::create_directory("node3");
   std::filesystem::create_directory("node3/quotes.add");
   WriteFile("node3/door.sys", "COM1:\r\n");
-  const auto failureOf = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return Failure{0};
-  };
   const struct {
     const char* what;
     std::function<void()> step;
@@ -423,7 +402,7 @@ TEST_F(DosFileTest, FailuresNameTheHostPathThatWasTried) {
        "node3/quotes.add"},
   };
   for (const auto& c : cases) {
-    const Failure failure = failureOf(c.step);
+    const Failure failure = FailureOf(c.step);
     EXPECT_EQ(failure.number, c.number) << c.what;
     EXPECT_EQ(failure.detail, c.detail) << c.what;
   }

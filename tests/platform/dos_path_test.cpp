@@ -6,11 +6,13 @@
 #include <filesystem>
 
 #include "platform/dos_file.h"
-#include "platform/failure.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
 namespace {
+
+using test::FailureOf;
 
 class DosPathTest : public test::TempDirTest {
  protected:
@@ -61,12 +63,7 @@ TEST_F(DosPathTest, HostErrorsBecomeFailureNumbers) {
       {"ADIR", OpenMode::Input, 75},        {"", OpenMode::Input, 64},
   };
   for (const auto& c : cases) {
-    try {
-      DosFile file(c.name, c.mode);
-      ADD_FAILURE() << c.name << " opened";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number, c.number) << c.name;
-    }
+    EXPECT_EQ(FailureOf([&] { DosFile file(c.name, c.mode); }).number, c.number) << c.name;
   }
 }
 
@@ -84,12 +81,7 @@ TEST_F(DosPathTest, DeleteAndRenameByDosName) {
   EXPECT_TRUE(Exists("MOVED.TXT"));
   DeleteFile("Moved.Txt");
   EXPECT_FALSE(Exists("MOVED.TXT"));
-  try {
-    DeleteFile("MOVED.TXT");
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.number, 53);
-  }
+  EXPECT_EQ(FailureOf([] { DeleteFile("MOVED.TXT"); }).number, 53);
 }
 
 }  // namespace

@@ -18,12 +18,15 @@
 #include "platform/failure.h"
 #include "platform/sysop_terminal.h"
 #include "terminal/local_screen.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace aph {
 namespace {
+
+using test::FailureOf;
 
 // The console is the slave of a pty that is not this process's controlling
 // terminal, as with a door whose console is a named device.
@@ -134,13 +137,9 @@ TEST_F(SysopShellTest, AnEndSignalHangsTheShellUpAndTakesTheConsoleBack) {
 TEST_F(SysopShellTest, ShellThatCannotStartIsFailure5WithTheConsoleTakenBack) {
   const std::string missing = Dir() + "/no-such-shell";
   setenv("SHELL", missing.c_str(), 1);
-  try {
-    TheSysopShell().Run();
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, 5);
-    EXPECT_EQ(failure.detail, missing);
-  }
+  const Failure failure = FailureOf([] { TheSysopShell().Run(); });
+  EXPECT_EQ(failure.number, 5);
+  EXPECT_EQ(failure.detail, missing);
   EXPECT_TRUE(ConsoleIsRaw());
 }
 

@@ -12,9 +12,12 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "tests/support/failure_of.h"
 
 namespace aph {
 namespace {
+
+using test::FailureOf;
 
 TEST(TcpAddress, IsAHostAndAPortAfterTcp) {
   const struct {
@@ -106,13 +109,9 @@ TEST(TcpConnect, APortNobodyListensOnIsAnUnavailableDeviceNamingIt) {
   int port = 0;
   close(Listener(AF_INET, port));
   const std::string device = "tcp:127.0.0.1:" + std::to_string(port);
-  try {
-    close(ConnectTcp(device));
-    ADD_FAILURE() << "connected";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, 68);
-    EXPECT_EQ(failure.detail, device + ": Connection refused");
-  }
+  const Failure failure = FailureOf([&] { close(ConnectTcp(device)); });
+  EXPECT_EQ(failure.number, 68);
+  EXPECT_EQ(failure.detail, device + ": Connection refused");
 }
 
 }  // namespace
