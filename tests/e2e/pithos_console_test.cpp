@@ -189,15 +189,13 @@ TEST_P(SysopTypesUtf8, TheLettersGoInAndTheMetaFormFollowsTheLocale) {
   start.env = {{"LC_ALL", GetParam().locale}};
   Start(start);
   ToMenu();
-  caller_.Type("A");
-  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  ASSERT_NO_FATAL_FAILURE(ToQuoteEntry());
   sysop_.Type("caf\xc3\xa9\xc3\xb8\r");
   ASSERT_TRUE(caller_.Await("\x1b[13;4f\x1b[1;37;40m\x82", kPatience)) << caller_.Unawaited();
   // The caller's key in the same pass as the sysop's Enter would be lost.
   ASSERT_TRUE(caller_.Await("\x1b[14;1f", kPatience));
   caller_.Type("\r\r");
-  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
-  caller_.Type("\rq");
+  ASSERT_NO_FATAL_FAILURE(QuitAfterTheQuote());
   ASSERT_TRUE(End().ended);
   EXPECT_EQ(ReadFile("QUOTES.ADD"), GetParam().stored + "\r\n \r\n \r\n+\r\n");
 }

@@ -99,6 +99,18 @@ class PithosRun : public TempDirTest {
     return false;
   }
 
+  // From the menu to the first line of a new quote.
+  void ToQuoteEntry() {
+    caller_.Type("A");
+    ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  }
+
+  // Past the thanks for a quote the caller quits at the menu.
+  void QuitAfterTheQuote() {
+    ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
+    caller_.Type("\rq");
+  }
+
   // At the choice prompt the caller quits, and the door ends with status 0.
   void QuitAtThePrompt() {
     AwaitPrompt();

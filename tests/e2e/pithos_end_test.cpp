@@ -47,8 +47,7 @@ TEST_P(CallerGone, WritesTheDropFileBackAndLeavesNoRecordAndNoQuitLine) {
   const termios before = caller_.Modes();
   Start();
   ToMenu();
-  caller_.Type("A");
-  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  ASSERT_NO_FATAL_FAILURE(ToQuoteEntry());
   caller_.Type("first line\r");
   ASSERT_TRUE(caller_.Await("\x1b[14;1f", kPatience));
   caller_.Type("half a sec");

@@ -63,11 +63,7 @@ TEST_P(BadQuotes, ListingReturnsToTheMenu) {
   ASSERT_TRUE(caller_.Await("to Continue\x1b[0m", kPatience)) << caller_.Unawaited().substr(0, 200);
   caller_.Type("\r");
   ASSERT_TRUE(caller_.Await("-= Aphorium =-", kPatience));
-  AwaitPrompt();
-  caller_.Type("q");
-  const DoorEnd end = End();
-  ASSERT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 0);
+  ASSERT_NO_FATAL_FAILURE(QuitAtThePrompt());
   EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));
 }
 
@@ -85,11 +81,7 @@ TEST_F(PithosRun, QuotesThatIsADirectoryIsNotFound) {
   ToMenu();
   caller_.Type("L");
   ASSERT_TRUE(caller_.Await("File not found!", kPatience));
-  AwaitPrompt();
-  caller_.Type("q");
-  const DoorEnd end = End();
-  ASSERT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 0);
+  ASSERT_NO_FATAL_FAILURE(QuitAtThePrompt());
   EXPECT_TRUE(ReadFile("PITHOS.LOG").ends_with("---\r\n"));
 }
 
@@ -126,8 +118,7 @@ TEST_F(PithosRun, FloodAtTheMenuIsDroppedAndTheMenuGoesOn) {
 TEST_F(PithosRun, FloodWhileTypingAQuoteLeavesTheLinesAsTyped) {
   Start();
   ToMenu();
-  caller_.Type("A");
-  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  ASSERT_NO_FATAL_FAILURE(ToQuoteEntry());
   caller_.Forget();
   caller_.Type("one" + MegabyteFlood());
   // The line's receive ring loses what does not fit, so a key is typed until
@@ -139,8 +130,7 @@ TEST_F(PithosRun, FloodWhileTypingAQuoteLeavesTheLinesAsTyped) {
   caller_.Type(std::string(static_cast<size_t>(arrived), '\b'));
   for (int i = 0; i < arrived; ++i) ASSERT_TRUE(caller_.Await("\b \b", kPatience));
   caller_.Type("\rtwo\rthree\r");
-  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
-  caller_.Type("\rq");
+  ASSERT_NO_FATAL_FAILURE(QuitAfterTheQuote());
   ASSERT_TRUE(End().ended);
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "one\r\ntwo\r\nthree\r\n+\r\n");
 }
@@ -151,8 +141,7 @@ TEST_F(PithosRun, FloodWhileTypingAQuoteLeavesTheLinesAsTyped) {
 TEST_F(PithosRun, CallersKeySequencesAreNotTypedIn) {
   Start();
   ToMenu();
-  caller_.Type("A");
-  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  ASSERT_NO_FATAL_FAILURE(ToQuoteEntry());
   caller_.Forget();
   caller_.Type("abc\x1b[D\x1b[D\x1b[3~d\x7f\x1bOPe\r");
   ASSERT_TRUE(caller_.Await("\x1b[14;1f\x1b[1;37;40m", kPatience));
@@ -164,8 +153,7 @@ TEST_F(PithosRun, CallersKeySequencesAreNotTypedIn) {
   caller_.Type("\x1b");
   caller_.Drain(2);
   caller_.Type("[A\rthree\r");
-  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
-  caller_.Type("\rq");
+  ASSERT_NO_FATAL_FAILURE(QuitAfterTheQuote());
   ASSERT_TRUE(End().ended);
   EXPECT_EQ(ReadFile("QUOTES.ADD"), "abce\r\n[A\r\nthree\r\n+\r\n");
 }
@@ -175,15 +163,13 @@ TEST_F(PithosRun, CallersKeySequencesAreNotTypedIn) {
 TEST_F(PithosRun, CodePage437CallerTypesLettersIntoAQuote) {
   Start();
   ToMenu();
-  caller_.Type("A");
-  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience));
+  ASSERT_NO_FATAL_FAILURE(ToQuoteEntry());
   caller_.Type("caf\x82\r");
   ASSERT_TRUE(caller_.Await("\x1b[13;4f\x1b[1;37;40m\x82", kPatience)) << caller_.Unawaited();
   caller_.Type(
       "\xc8\xcd\xbc \x9c"
       "5\rthree\r");
-  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience));
-  caller_.Type("\rq");
+  ASSERT_NO_FATAL_FAILURE(QuitAfterTheQuote());
   ASSERT_TRUE(End().ended);
   EXPECT_EQ(ReadFile("QUOTES.ADD"),
             "caf\x82\r\n\xc8\xcd\xbc \x9c"

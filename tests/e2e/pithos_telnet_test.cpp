@@ -113,11 +113,9 @@ TEST_F(PithosRun, Door32SysTelnetOverAPtyIsPlainBytes) {
   close(line);
   ToMenu();
   EXPECT_EQ(caller_.Seen().find('\xff'), std::string::npos) << caller_.Seen();
-  caller_.Type("A");
-  ASSERT_TRUE(caller_.Await("\x1b[13;1f", kPatience)) << caller_.Unawaited();
+  ASSERT_NO_FATAL_FAILURE(ToQuoteEntry());
   caller_.Type("x\xffy\r\r\r");
-  ASSERT_TRUE(caller_.Await("Thanks for the quote", kPatience)) << caller_.Unawaited();
-  caller_.Type("\rq");
+  ASSERT_NO_FATAL_FAILURE(QuitAfterTheQuote());
   const DoorEnd end = End();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.status, 0);
