@@ -16,6 +16,15 @@ void Put(ScreenFrame& frame, int row, int column, std::string_view text, unsigne
   }
 }
 
+// Turns the blank frame into one with `text` at the top left and the cursor
+// just after it.
+std::function<void(ScreenFrame&)> Typed(std::string text, unsigned char attribute) {
+  return [=](ScreenFrame& f) {
+    Put(f, 1, 1, text, attribute);
+    f.column = 1 + static_cast<int>(text.size());
+  };
+}
+
 struct RenderCase {
   const char* name;
   std::function<void(ScreenFrame&)> change;  // turns the blank frame into the new one
@@ -35,17 +44,15 @@ TEST_P(Rendering, SendsOnlyWhatChanged) {
 }
 
 const TerminalSize kFull;
+// Control codes, NUL among them, with 255 and DEL: each is drawn as a glyph
+// or a stand-in.
+const std::string kControlRange("\x01\x07\x0a\x0d\x1b\x00\xff\x7f", 8);
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Rendering,
     ::testing::ValuesIn(std::vector<RenderCase>{
         {"NothingChanged", [](ScreenFrame&) {}, kFull, ""},
-        {"OneCellAtTheCursor",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, "A", 7);
-           f.column = 2;
-         },
-         kFull, "\x1b[0;37;40mA"},
+        {"OneCellAtTheCursor", Typed("A", 7), kFull, "\x1b[0;37;40mA"},
         {"CellAwayFromTheCursor", [](ScreenFrame& f) { Put(f, 5, 10, "x", 0x1e); }, kFull,
          "\x1b[5;10H\x1b[0;93;44mx\x1b[1;1H"},
         {"RunInOneColourNeedsOneMove",
@@ -80,48 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
            f.column = 5;
          },
          kFull, "\x1b[0;34;47mr\x1b[0;32;43mg\x1b[0;36;45mb\x1b[0;31;41mm"},
-        {"BlinkIsSgr5",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, "!", 0x80 | 0x70 | 4);
-           f.column = 2;
-         },
-         kFull, "\x1b[0;5;31;47m!"},
-        {"BoxCharactersAsUtf8",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, "\xc9\xcd\xbb", 0x0f);
-           f.column = 4;
-         },
-         kFull, "\x1b[0;97;40m╔═╗"},
-        {"ControlRangeCodesAsGlyphs",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, std::string("\x01\x07\x0a\x0d\x1b\x00\xff\x7f", 8), 7);
-           f.column = 9;
-         },
-         kFull, "\x1b[0;37;40m☺•◙♪← \u00a0⌂"},
-        {"BoxCharactersAsCodePage437",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, "\xc9\xcd\xbb\xdf\x82", 0x0f);
-           f.column = 6;
-         },
-         kFull, "\x1b[0;97;40m\xc9\xcd\xbb\xdf\x82", Charset::Cp437},
-        {"BoxCharactersAsAscii",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, "\xc9\xcd\xbb\xdf\x82", 0x0f);
-           f.column = 6;
-         },
-         kFull, "\x1b[0;97;40m+-+#e", Charset::Ascii},
-        {"ControlRangeCodesAsCodePage437StandIns",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, std::string("\x01\x07\x0a\x0d\x1b\x00\xff\x7f", 8), 7);
-           f.column = 9;
-         },
-         kFull, "\x1b[0;37;40mo*#d< \xff^", Charset::Cp437},
-        {"ControlRangeCodesAsAsciiStandIns",
-         [](ScreenFrame& f) {
-           Put(f, 1, 1, std::string("\x01\x07\x0a\x0d\x1b\x00\xff\x7f", 8), 7);
-           f.column = 9;
-         },
-         kFull, "\x1b[0;37;40mo*#d<  ^", Charset::Ascii},
+        {"BlinkIsSgr5", Typed("!", 0x80 | 0x70 | 4), kFull, "\x1b[0;5;31;47m!"},
+        {"BoxCharactersAsUtf8", Typed("\xc9\xcd\xbb", 0x0f), kFull, "\x1b[0;97;40m╔═╗"},
+        {"ControlRangeCodesAsGlyphs", Typed(kControlRange, 7), kFull, "\x1b[0;37;40m☺•◙♪← \u00a0⌂"},
+        {"BoxCharactersAsCodePage437", Typed("\xc9\xcd\xbb\xdf\x82", 0x0f), kFull,
+         "\x1b[0;97;40m\xc9\xcd\xbb\xdf\x82", Charset::Cp437},
+        {"BoxCharactersAsAscii", Typed("\xc9\xcd\xbb\xdf\x82", 0x0f), kFull, "\x1b[0;97;40m+-+#e",
+         Charset::Ascii},
+        {"ControlRangeCodesAsCodePage437StandIns", Typed(kControlRange, 7), kFull,
+         "\x1b[0;37;40mo*#d< \xff^", Charset::Cp437},
+        {"ControlRangeCodesAsAsciiStandIns", Typed(kControlRange, 7), kFull,
+         "\x1b[0;37;40mo*#d<  ^", Charset::Ascii},
         {"CursorMoveOnly",
          [](ScreenFrame& f) {
            f.row = 10;
