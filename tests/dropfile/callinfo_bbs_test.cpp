@@ -290,10 +290,8 @@ TEST_F(CallInfoBbsTest, RealFilesReadAsTheirSessionAndComeBackByteForByte) {
   };
   for (const auto& c : cases) {
     ResetSession();
-    const std::string bbs = RealFile(c.folder + "/CALLINFO.BBS");
+    const std::string bbs = PutRealFile(c.folder + "/CALLINFO.BBS");
     ASSERT_FALSE(bbs.empty()) << c.folder;
-    WriteFile("CALLINFO.BBS", bbs);
-    Session().DropFilePath = "CALLINFO.BBS";
     ReadDropFile();
     const SessionInfo& s = Session();
     EXPECT_EQ(s.UserName, "Jane Doe") << c.folder;
@@ -316,8 +314,7 @@ TEST_F(CallInfoBbsTest, RealFilesReadAsTheirSessionAndComeBackByteForByte) {
 // Synchronet's stock "unlimited" on line 14 is beyond 32 bits signed: the
 // door runs with the limit held and hands the BBS its own text back.
 TEST_F(CallInfoBbsTest, SynchronetsUnlimitedDownloadsAreHeldAndGoBackAsTheyCame) {
-  WriteFile("CALLINFO.BBS", RealFile("synchronet-remote/CALLINFO.BBS"));
-  Session().DropFilePath = "CALLINFO.BBS";
+  PutRealFile("synchronet-remote/CALLINFO.BBS");
   ReadDropFile();
   EXPECT_EQ(Session().DailyDownloadLimitKB, std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(LineOf(WrittenBack(), 14), "4294967295");

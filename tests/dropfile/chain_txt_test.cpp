@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,13 +94,6 @@ class ChainTxtTest : public DropFileTest {
   }
 
   void PutWith(int line, const std::string& text) { Put(LinesWith(ChainLines(), line, text)); }
-
-  // The real file of one BBS program, copied here as CHAIN.TXT.
-  void PutReal(const std::string& folder) {
-    std::filesystem::copy_file(
-        std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/" + folder + "/CHAIN.TXT", "CHAIN.TXT");
-    Session().DropFilePath = "CHAIN.TXT";
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(ChainTxt, TextFormatTest,
@@ -319,9 +311,7 @@ TEST_F(ChainTxtTest, RealFilesComeBackAsTheyCameButForTheRewrittenValues) {
   };
   for (const auto& c : cases) {
     ResetSession();
-    std::filesystem::remove("CHAIN.TXT");
-    PutReal(c.folder);
-    const std::string original = ReadFile("CHAIN.TXT");
+    const std::string original = PutRealFile(c.folder + "/CHAIN.TXT");
     ReadDropFile();
     SessionInfo& s = Session();
     EXPECT_EQ(s.UserName, c.folder == "mystic-remote" ? "Jane Doe" : "JANE DOE");
@@ -337,8 +327,7 @@ TEST_F(ChainTxtTest, RealFilesComeBackAsTheyCameButForTheRewrittenValues) {
     EXPECT_EQ(s.LogonTime, c.logonTime);
     const std::string written = WrittenBack();
 
-    std::vector<std::string> expected;
-    for (int n = 1; n <= 30; ++n) expected.push_back(LineOf(original, n));
+    std::vector<std::string> expected = LinesOf(original, 30);
     expected[12 - 1] = "0";
     expected[25 - 1] = c.secondsUsed;
     for (const size_t n : {1u, 10u, 11u, 12u, 13u, 16u, 21u, 24u, 26u, 27u, 28u, 29u}) {

@@ -259,11 +259,8 @@ TEST_F(DorInfoDefTest, RealFilesReadAsTheirSessionAndComeBackButForTheSignPositi
   };
   for (const auto& c : cases) {
     ResetSession();
-    const std::string bbs = RealFile(c.file);
+    const std::string bbs = PutRealFile(c.file);
     ASSERT_FALSE(bbs.empty()) << c.file;
-    const std::string name = c.file.substr(c.file.find('/') + 1);
-    WriteFile(name, bbs);
-    Session().DropFilePath = name;
     ReadDropFile();
     const SessionInfo& s = Session();
     EXPECT_EQ(s.UserName, c.userName) << c.file;

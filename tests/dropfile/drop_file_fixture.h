@@ -58,6 +58,13 @@ class DropFileTest : public TempDirTest {
     return text;
   }
 
+  // The first `count` lines of a CR LF text, empty ones past its end.
+  static std::vector<std::string> LinesOf(const std::string& text, int count) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= count; ++n) lines.push_back(LineOf(text, n));
+    return lines;
+  }
+
   static std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
     std::string bytes;
     for (const std::string& line : lines) bytes += line + end;
@@ -97,6 +104,17 @@ class DropFileTest : public TempDirTest {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+  }
+
+  // Writes the real file `name` here under its own name and points the
+  // session at it; its bytes.
+  std::string PutRealFile(const std::string& name) {
+    const std::string bytes = RealFile(name);
+    if (bytes.empty()) ADD_FAILURE() << "no real file " << name;
+    const std::string here = name.substr(name.find('/') + 1);
+    WriteFile(here, bytes);
+    Session().DropFilePath = here;
+    return bytes;
   }
 
  private:

@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -38,12 +36,6 @@ std::string Le16(int value) {
 }
 
 std::string Le32(std::int64_t value) { return Le16(value & 0xFFFF) + Le16((value >> 16) & 0xFFFF); }
-
-std::string FixtureFile(const std::string& folder, const std::string& name) {
-  std::ifstream in(std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/" + folder + "/" + name,
-                   std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The session every real file describes, as each BBS can say it.
 const Fields kJaneAtPcBoard = {
@@ -143,6 +135,10 @@ class PcBoardSysTest : public DropFileTest {
  public:
   using DropFileTest::WriteFile;
 
+  static std::string FixtureFile(const std::string& folder, const std::string& name) {
+    return RealFile(folder + "/" + name);
+  }
+
   // The folder's files, writable, in the current directory.
   void CopyFolder(const std::string& folder, const std::set<std::string>& except = {}) {
     for (const auto& entry :
@@ -163,8 +159,7 @@ class PcBoardSysTest : public DropFileTest {
   void PutDataFile(const std::string& name, const std::map<int, std::string>& lines,
                    size_t count = 198) {
     const std::string real = FixtureFile("pcboard-remote", "PCBOARD.DAT");
-    std::vector<std::string> all;
-    for (int n = 1; n <= 198; ++n) all.push_back(LineOf(real, n));
+    std::vector<std::string> all = LinesOf(real, 198);
     for (const auto& [n, text] : lines) all[static_cast<size_t>(n - 1)] = text;
     all.resize(count);
     WriteFile(name, Joined(all, "\r\n"));

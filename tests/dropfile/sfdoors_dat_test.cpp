@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -244,12 +243,7 @@ TEST_F(SfDoorsDatTest, RealFilesComeBackAsTheyCameButForLine27) {
   } cases[] = {{"spitfire-remote", 1}, {"synchronet-remote", 0}};
   for (const auto& c : cases) {
     ResetSession();
-    std::filesystem::remove("SFDOORS.DAT");
-    std::filesystem::copy_file(
-        std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/" + c.folder + "/SFDOORS.DAT",
-        "SFDOORS.DAT");
-    Session().DropFilePath = "SFDOORS.DAT";
-    const std::string original = ReadFile("SFDOORS.DAT");
+    const std::string original = PutRealFile(c.folder + "/SFDOORS.DAT");
     ReadDropFile();
     SessionInfo& s = Session();
     EXPECT_EQ(s.UserName, "Jane Doe") << c.folder;
@@ -266,8 +260,7 @@ TEST_F(SfDoorsDatTest, RealFilesComeBackAsTheyCameButForLine27) {
     EXPECT_EQ(s.ErrorCorrected, c.errorCorrected) << c.folder;
     const std::string written = WrittenBack();
 
-    std::vector<std::string> expected;
-    for (int n = 1; n <= 32; ++n) expected.push_back(LineOf(original, n));
+    std::vector<std::string> expected = LinesOf(original, 32);
     expected[27 - 1] = "0";
     EXPECT_EQ(written, Joined(expected, "\r\n")) << c.folder;
   }

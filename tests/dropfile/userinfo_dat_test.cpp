@@ -203,12 +203,9 @@ TEST_F(UserInfoDatTest, ATooShortDoorSysIsReportedByItsOwnPath) {
 // Wildcat! 3: the DOOR.SYS comes back as it came but for the date DOOR.SYS
 // always rebuilds (line 17) and the ANSI text USERINFO.DAT gave (line 39).
 TEST_F(UserInfoDatTest, TheRealFilesComeBackThroughTheDoorSys) {
-  const std::string folder = std::string(APHORIUM_FIXTURE_DIR) + "/dropfiles/wildcat3-remote/";
-  std::filesystem::copy_file(folder + "DOOR.SYS", "DOOR.SYS");
-  std::filesystem::copy_file(folder + "USERINFO.DAT", "USERINFO.DAT");
-  Session().DropFilePath = "USERINFO.DAT";
-  const std::string doorSys = ReadFile("DOOR.SYS");
-  const std::string userInfo = ReadFile("USERINFO.DAT");
+  const std::string doorSys = RealFile("wildcat3-remote/DOOR.SYS");
+  WriteFile("DOOR.SYS", doorSys);
+  const std::string userInfo = PutRealFile("wildcat3-remote/USERINFO.DAT");
   ReadDropFile();
   SessionInfo& s = Session();
   EXPECT_EQ(s.UserName, "Jane Doe");
@@ -227,8 +224,7 @@ TEST_F(UserInfoDatTest, TheRealFilesComeBackThroughTheDoorSys) {
   WriteDropFile();
 
   EXPECT_EQ(ReadFile("USERINFO.DAT"), userInfo);
-  std::vector<std::string> expected;
-  for (int n = 1; n <= 52; ++n) expected.push_back(LineOf(doorSys, n));
+  std::vector<std::string> expected = LinesOf(doorSys, 52);
   expected[17 - 1] = "03-09-24";
   expected[39 - 1] = "Y";
   EXPECT_EQ(ReadFile("DOOR.SYS"), Joined(expected, "\r\n"));
