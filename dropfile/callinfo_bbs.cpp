@@ -92,17 +92,12 @@ constexpr SpeedCode kSpeedCodes[] = {
     {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"},
 };
 
-// A BBS that writes its own codes or a plain speed keeps its text.
-std::string SpeedOfCode(const std::string& code) {
-  const auto* found = std::find_if(std::begin(kSpeedCodes), std::end(kSpeedCodes),
-                                   [&](const SpeedCode& entry) { return entry.code == code; });
-  return found == std::end(kSpeedCodes) ? code : std::string(found->speed);
-}
-
-std::string CodeOfSpeed(const std::string& speed) {
-  const auto* found = std::find_if(std::begin(kSpeedCodes), std::end(kSpeedCodes),
-                                   [&](const SpeedCode& entry) { return entry.speed == speed; });
-  return found == std::end(kSpeedCodes) ? speed : std::string(found->code);
+// `text` looked up in the column `from`, as the column `to` has it. A BBS
+// that writes its own codes or a plain speed keeps its text.
+std::string Translated(const std::string& text, std::string_view SpeedCode::*from,
+                       std::string_view SpeedCode::*to) {
+  const auto* found = std::ranges::find(kSpeedCodes, std::string_view(text), from);
+  return found == std::end(kSpeedCodes) ? text : std::string(found->*to);
 }
 
 void MakeLocal(SessionInfo& session) {
@@ -135,7 +130,7 @@ void ReadLines(SessionInfo& session) {
   const auto line = [&](int number) -> const std::string& {
     return lines[static_cast<size_t>(number - 1)];
   };
-  session.ConnectSpeed = SpeedOfCode(session.ConnectSpeed);
+  session.ConnectSpeed = Translated(session.ConnectSpeed, &SpeedCode::code, &SpeedCode::speed);
   if (line(kSpeedLine) == "5") session.LocalMode = 1;
   session.CallerAnsi = Trim(line(6)) == "COLOR" ? -1 : 0;
   session.IsSysop = session.UserRecordNumber == 1 ? 1 : 0;
@@ -170,7 +165,7 @@ void WriteCallInfoBbs() {
   std::vector<std::string> lines;
   for (int n = 1; n <= kCallInfoBbs.lineCount; ++n) {
     const std::string text = WrittenDropLine(session, kLines, n);
-    lines.push_back(n == kSpeedLine ? CodeOfSpeed(text) : text);
+    lines.push_back(n == kSpeedLine ? Translated(text, &SpeedCode::speed, &SpeedCode::code) : text);
   }
   WriteDropLines(session, std::move(lines));
 }
