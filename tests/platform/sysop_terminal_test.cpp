@@ -69,6 +69,13 @@ class SysopTerminalTest : public test::TempDirTest {
   // All that was sent, when it is sent already.
   std::string ShownSoFar() { return pty_.Receive(1 << 16, 100); }
   bool ShowsNothingMore() { return pty_.Receive(1, 50).empty(); }
+  // Opens the terminal and takes what the first frame sends, the switch to
+  // the alternate screen with it.
+  void OpenWithTheFirstFrameShown() {
+    OpenSysopTerminal({});
+    RenderLocalScreen();
+    Shown(kEnterScreen.size() + Repaint().size());
+  }
   void WaitForKeys(size_t count) {
     for (int tries = 0; tries < 100 && TheKeyboard().Buffer().size() < count; ++tries) {
       pollfd typed{TheKeyboard().WaitHandle(), POLLIN, 0};
@@ -212,9 +219,7 @@ TEST_F(SysopTerminalTest, DrawsInTheCharacterSetOfTheLocale) {
 }
 
 TEST_F(SysopTerminalTest, SmallOrResizedTerminalIsRepaintedClipped) {
-  OpenSysopTerminal({});
-  RenderLocalScreen();
-  Shown(kEnterScreen.size() + Repaint().size());
+  OpenWithTheFirstFrameShown();
   winsize small{};
   small.ws_row = 10;
   small.ws_col = 40;
@@ -229,9 +234,7 @@ TEST_F(SysopTerminalTest, SmallOrResizedTerminalIsRepaintedClipped) {
 // A terminal that was resized and back may have lost what it showed: the
 // resize wakes the wait and the screen comes back whole, not just what changed.
 TEST_F(SysopTerminalTest, ResizeWakesTheWaitAndRepaintsWhole) {
-  OpenSysopTerminal({});
-  RenderLocalScreen();
-  Shown(kEnterScreen.size() + Repaint().size());
+  OpenWithTheFirstFrameShown();
   ASSERT_GE(SysopTerminalResizeHandle(), 0);
   pollfd resize{SysopTerminalResizeHandle(), POLLIN, 0};
   EXPECT_EQ(poll(&resize, 1, 0), 0);
@@ -258,9 +261,7 @@ TEST_F(SysopTerminalTest, BellsBeforeTheFirstFrameAndAfterTheLastRing) {
 }
 
 TEST_F(SysopTerminalTest, LastFrameIsDrawnAndLeftOnTheNormalScreen) {
-  OpenSysopTerminal({});
-  RenderLocalScreen();
-  Shown(kEnterScreen.size() + Repaint().size());
+  OpenWithTheFirstFrameShown();
   TheLocalScreen().Locate(10, 20);
   TheLocalScreen().Print("Carrier lost ...");
   CloseSysopTerminal();
@@ -317,9 +318,7 @@ TEST_F(SysopTerminalTest, RunThatDrewNothingLeavesTheTerminalAlone) {
 }
 
 TEST_F(SysopTerminalTest, SignalPathRestoresAndNothingIsDrawnAfter) {
-  OpenSysopTerminal({});
-  RenderLocalScreen();
-  Shown(kEnterScreen.size() + Repaint().size());
+  OpenWithTheFirstFrameShown();
   RestoreSysopTerminalFromSignal();
   EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
   EXPECT_TRUE(SameModes(Modes(), found_));
@@ -330,9 +329,7 @@ TEST_F(SysopTerminalTest, SignalPathRestoresAndNothingIsDrawnAfter) {
 }
 
 TEST_F(SysopTerminalTest, ShellGetsTheTerminalAsFoundAndTheScreenComesBackWhole) {
-  OpenSysopTerminal({});
-  RenderLocalScreen();
-  Shown(kEnterScreen.size() + Repaint().size());
+  OpenWithTheFirstFrameShown();
   SuspendSysopTerminal();
   EXPECT_EQ(Shown(kLeaveScreen.size()), kLeaveScreen);
   EXPECT_TRUE(SameModes(Modes(), found_));
