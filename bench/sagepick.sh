@@ -31,7 +31,7 @@ if ((room_mb < megabytes)); then
 fi
 
 mkdir "$work/big" "$work/small"
-# Records of 189 bytes, numbered, so that THETAG.TMP tells which was drawn.
+# Records of 189 bytes.
 records=$((megabytes * 1024 * 1024 / 189))
 make_records "$work/big/QUOTES" "$records"
 make_records "$work/small/QUOTES" 11000
@@ -39,26 +39,21 @@ for dir in big small; do printf '2\r\nBOTH\r\n' >"$work/$dir/SAGEPICK.CNF"; done
 cat "$work/big/QUOTES" "$work/small/QUOTES" >/dev/null
 
 # Interleaved, so that what else loads the machine falls on all three alike.
-# The second pass reads up to the record drawn, so a run's time is also taken
-# as it would be at the average draw, half way: one and a half passes.
-declare -a cat_us wc_us sage_us even_us
+# The second pass starts at a record the first noted, near the one drawn, so
+# a run takes about one pass whichever is drawn: the runs are taken as drawn.
+declare -a cat_us wc_us sage_us
 cd "$work/big"
 for ((i = 0; i < rounds; i++)); do
   cat_us+=("$(elapsed_us cat QUOTES)")
   wc_us+=("$(elapsed_us wc -l QUOTES)")
-  took=$(elapsed_us "$sagepick")
-  sage_us+=("$took")
-  read -r drawn _ <THETAG.TMP
-  even_us+=("$(awk -v t="$took" -v k="$((10#$drawn))" -v n="$records" \
-    'BEGIN { printf "%d", t * 1.5 / (1 + (k - 1) / n) }')")
+  sage_us+=("$(elapsed_us "$sagepick")")
 done
 cd "$root"
 cat_s=$(median_seconds "${cat_us[@]}")
 wc_s=$(median_seconds "${wc_us[@]}")
 sage_s=$(median_seconds "${sage_us[@]}")
-even_s=$(median_seconds "${even_us[@]}")
-cat_ratio=$(ratio "$even_s" "$cat_s")
-wc_ratio=$(ratio "$even_s" "$wc_s")
+cat_ratio=$(ratio "$sage_s" "$cat_s")
+wc_ratio=$(ratio "$sage_s" "$wc_s")
 
 # Peak resident set in kB of one sagepick run in directory $1.
 peak_rss_kb() {
@@ -71,10 +66,9 @@ rss_small=$(peak_rss_kb "$work/small")
 printf 'QUOTES %s bytes (%s records), median of %d interleaved rounds\n' \
   "$(stat -c %s "$work/big/QUOTES")" "$records" "$rounds"
 printf '  cat       %8s s\n  wc -l     %8s s\n' "$cat_s" "$wc_s"
-printf '  sagepick  %8s s as drawn (%s to %s s), %s s at the average draw\n' "$sage_s" \
-  "$(min_seconds "${sage_us[@]}")" "$(max_seconds "${sage_us[@]}")" "$even_s"
-printf '  sagepick / cat    %6s  (target <= %s; as drawn %s)\n' "$cat_ratio" "$max_cat_ratio" \
-  "$(ratio "$sage_s" "$cat_s")"
+printf '  sagepick  %8s s (%s to %s s)\n' "$sage_s" \
+  "$(min_seconds "${sage_us[@]}")" "$(max_seconds "${sage_us[@]}")"
+printf '  sagepick / cat    %6s  (target <= %s)\n' "$cat_ratio" "$max_cat_ratio"
 printf '  sagepick / wc -l  %6s  (target <= %s)\n' "$wc_ratio" "$max_wc_ratio"
 printf 'peak RSS: %s kB on %s MB, %s kB on 2 MB  (target < %s kB)\n' \
   "$rss_big" "$megabytes" "$rss_small" "$max_rss_kb"

@@ -19,6 +19,7 @@ TextReader::TextReader(DosFile file) : file_(std::move(file)), buffer_(kBufferSi
 bool TextReader::Fill() {
   if (eof_) return false;
   if (begin_ < end_) return true;
+  blockStart_ += static_cast<std::int64_t>(end_);
   begin_ = 0;
   end_ = file_.Read(buffer_.Data(), buffer_.Size());
   if (end_ == 0) eof_ = true;
@@ -103,6 +104,14 @@ std::int64_t TextReader::SkipSeparators(std::int64_t most) {
     }
   }
   return passed;
+}
+
+void TextReader::Seek(std::int64_t offset) {
+  file_.Seek(offset);
+  blockStart_ = offset;
+  begin_ = end_ = 0;
+  eof_ = false;
+  atLineStart_ = true;
 }
 
 TextWriter::TextWriter(std::string_view dosName, OpenMode mode) : file_(dosName, mode) {}

@@ -30,6 +30,12 @@ class TextReader {
   // Moves past the next `most` lines that are exactly "+", fewer when the file
   // ends first: how many it passed.
   std::int64_t SkipSeparators(std::int64_t most);
+  // Where the next read starts, counted from the file's start.
+  std::int64_t Offset() const { return blockStart_ + static_cast<std::int64_t>(begin_); }
+  // Goes on reading from `offset`, which starts a line (an Offset taken
+  // after a line, on the same content).
+  void Seek(std::int64_t offset);
+  FileVersion Version() const { return file_.Version(); }
   void Close() { file_.Close(); }
 
  private:
@@ -41,6 +47,8 @@ class TextReader {
 
   DosFile file_;
   FileBlock buffer_;
+  // Where the block in the buffer starts in the file.
+  std::int64_t blockStart_ = 0;
   size_t begin_ = 0;
   size_t end_ = 0;
   bool eof_ = false;

@@ -298,6 +298,15 @@ std::int64_t DosFile::Length() const {
   return st.st_size;
 }
 
+FileVersion DosFile::Version() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) ThrowHostFailure(errno, hostName_);
+  const auto ns = [](const timespec& t) {
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + std::int64_t{t.tv_nsec};
+  };
+  return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 void DosFile::Seek(std::int64_t offset) {
   if (lseek(fd_, offset, SEEK_SET) < 0) ThrowHostFailure(errno, hostName_);
 }

@@ -8,6 +8,19 @@
 
 namespace aph {
 
+// Which content a file holds, as far as the host tells: the file itself, its
+// length and the times of its last write and change. Two equal readings mean
+// nothing wrote the file in between, unless within one tick of the host's
+// file clock and without a change of length.
+struct FileVersion {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t length = 0;
+  std::int64_t writtenNs = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
 enum class OpenMode {
   Input,      // read; missing file is failure 53
   Output,     // create or truncate, write
@@ -60,6 +73,7 @@ class DosFile {
   // its end; Read and Write go on from where they were.
   void WriteAt(std::int64_t offset, std::string_view bytes);
   std::int64_t Length() const;
+  FileVersion Version() const;
   // Where the next Read starts, counted from the start of the file.
   void Seek(std::int64_t offset);
   void Truncate(std::int64_t length);

@@ -1,8 +1,9 @@
 #include "publisher/pick_quotes.h"
 
 #include <bit>
-#include <limits>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/text_file.h"
 #include "platform/clock.h"
@@ -38,9 +39,51 @@ class Generator {
   std::uint64_t state_;
 };
 
-std::int64_t CountRecords() {
-  return TextReader("QUOTES").SkipSeparators(std::numeric_limits<std::int64_t>::max());
-}
+// Where every `stride_`th record of QUOTES ends, noted by the counting pass,
+// so that the selecting pass starts at the one nearest before the chosen
+// record rather than at the file's start. A full table drops every other
+// mark and doubles the stride: a file of any size is marked in 8 KiB.
+class RecordMarks {
+ public:
+  // Counts the records of `quotes`, read to its end.
+  std::int64_t Count(TextReader quotes) {
+    version_ = quotes.Version();
+    std::int64_t count = 0;
+    for (;;) {
+      const std::int64_t passed = quotes.SkipSeparators(stride_);
+      count += passed;
+      if (passed < stride_) return count;
+      ends_.push_back(quotes.Offset());
+      if (ends_.size() == kMostMarks) Thin();
+    }
+  }
+
+  // Moves `quotes`, opened at its start, past the first `records` records.
+  // A file that changed since it was counted is read from its start, as
+  // the marks may not fall on its records.
+  void Skip(TextReader& quotes, std::int64_t records) const {
+    const auto marked = static_cast<size_t>(records / stride_);
+    if (marked > 0 && quotes.Version() == version_) {
+      quotes.Seek(ends_[marked - 1]);
+      records -= static_cast<std::int64_t>(marked) * stride_;
+    }
+    quotes.SkipSeparators(records);
+  }
+
+ private:
+  static constexpr size_t kMostMarks = 1024;
+
+  void Thin() {
+    for (size_t i = 0; 2 * i + 1 < ends_.size(); ++i) ends_[i] = ends_[2 * i + 1];
+    ends_.resize(ends_.size() / 2);
+    stride_ *= 2;
+  }
+
+  FileVersion version_;
+  // ends_[i]: the offset just past record (i + 1) * stride_.
+  std::vector<std::int64_t> ends_;
+  std::int64_t stride_ = 1;
+};
 
 }  // namespace
 
@@ -52,10 +95,11 @@ std::int64_t ChosenRecord(double seconds, std::int64_t count) {
 
 void Pickquotes() {
   CurrentSub = "Pickquotes";
-  const std::int64_t count = CountRecords();
+  RecordMarks marks;
+  const std::int64_t count = marks.Count(TextReader("QUOTES"));
   const std::int64_t chosen = ChosenRecord(TheClock().Now().secondsSinceMidnight, count);
   TextReader quotes("QUOTES");
-  quotes.SkipSeparators(chosen - 1);
+  marks.Skip(quotes, chosen - 1);
   const std::string first = quotes.ReadLine();
   const std::string second = quotes.ReadLine();
   const std::string third = quotes.ReadLine();

@@ -197,6 +197,33 @@ TEST_F(TextFileTest, SeparatorsWhereverTheScanCutsTheText) {
   }
 }
 
+// A skip leaves the reader where the next line starts in the file, a
+// separator cut by a refill or not, with each kind of line end; a reader sent
+// there reads on as the first would.
+TEST_F(TextFileTest, OffsetAfterASkipIsWhereTheNextLineStarts) {
+  const size_t block = 256 * 1024;
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    for (size_t shift = 0; shift < 6; ++shift) {
+      const std::string bytes =
+          std::string(block - 4 + shift, 'x') + end + "+" + end + "next" + end + "+" + end + "last";
+      WriteFile("S", bytes);
+      TextReader reader("S");
+      EXPECT_EQ(reader.Offset(), 0);
+      ASSERT_EQ(reader.SkipSeparators(1), 1);
+      EXPECT_EQ(bytes.substr(static_cast<size_t>(reader.Offset())),
+                "next" + end + "+" + end + "last")
+          << shift;
+      TextReader sent("S");
+      sent.Seek(reader.Offset());
+      EXPECT_EQ(sent.ReadLine(), "next") << shift;
+      ASSERT_EQ(sent.SkipSeparators(1), 1);
+      EXPECT_EQ(sent.Offset(), static_cast<std::int64_t>(bytes.size() - 4)) << shift;
+      EXPECT_EQ(sent.ReadLine(), "last");
+      EXPECT_EQ(sent.Offset(), static_cast<std::int64_t>(bytes.size()));
+    }
+  }
+}
+
 TEST_F(TextFileTest, SkipThenReadTakesTheLinesAfterTheSeparator) {
   WriteFile("Q", "a1\r\na2\r\na3\r\n+\r\nb1\nb2\nb3\n+\n");
   TextReader reader("Q");

@@ -79,6 +79,27 @@ TEST_F(DosFileTest, AFileOpenedForReadingRefusesWriteAt) {
 
 // The draft is written whole and only its rename fails: it goes, and what the
 // name held stays.
+// The same file unwritten reads as the same version; a write that changes its
+// length, or another file put in its place, never does.
+TEST_F(DosFileTest, VersionTellsAWrittenOrReplacedFile) {
+  const struct {
+    std::string name;
+    std::function<void()> change;
+  } cases[] = {
+      {"appended", [&] { DosFile("Q", OpenMode::Append).Write("d"); }},
+      {"cut short", [&] { DosFile("Q", OpenMode::ReadWrite).Truncate(1); }},
+      {"rewritten longer", [&] { WriteFile("Q", "abcdef"); }},
+      {"replaced alike", [&] { ReplaceFile("Q", "abc"); }},
+  };
+  for (const auto& c : cases) {
+    WriteFile("Q", "abc");
+    const FileVersion before = DosFile("Q", OpenMode::Input).Version();
+    EXPECT_EQ(DosFile("Q", OpenMode::Input).Version(), before) << c.name;
+    c.change();
+    EXPECT_NE(DosFile("Q", OpenMode::Input).Version(), before) << c.name;
+  }
+}
+
 TEST_F(DosFileTest, ReplaceFileThatCannotRenameRemovesItsDraft) {
   std::filesystem::create_directory("OLD");
   WriteFile("OLD/KEPT", "kept");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,87 @@ class PickquotesTest : public test::TempDirTest {
 
   test::FakeClock clock_;
 };
+
+// Records numbered from 1, named by `name`, of lines `width` bytes or more
+// long: each record has its own kind of line end, and no two records of one
+// file are the same length.
+std::string Records(int count, const std::string& name, int width) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string text;
+  for (int k = 1; k <= count; ++k) {
+    const std::string end = ends[k % 3];
+    const std::string pad(static_cast<size_t>(width + k % 7), '~');
+    for (const char* line : {" a ", " b ", " c "})
+      text += name + std::to_string(k) + line + pad + end;
+    text += "+" + end;
+  }
+  return text;
+}
+
+// The tag of record `k` of Records(count, name, width).
+std::string TagOf(int k, const std::string& name, int width) {
+  const std::string pad(static_cast<size_t>(width + k % 7), '~');
+  std::string tag;
+  for (const char* line : {" a ", " b ", " c "})
+    tag += name + std::to_string(k) + line + pad + "\r\n";
+  return tag;
+}
+
+// Thousands of records over several read blocks: whichever is chosen,
+// near the first, the last or any multiple of a power of two, the tag holds
+// its own three lines.
+TEST_F(PickquotesTest, AnyRecordOfAManyBlockFileIsTakenWhole) {
+  constexpr int kCount = 5000;
+  WriteFile("QUOTES", Records(kCount, "q", 180));
+  for (const int k :
+       {1, 2, 3, 8, 9, 10, 1024, 1025, 1026, 2048, 2049, 4096, 4097, 4098, 4999, kCount}) {
+    ClockChoosing(k, kCount);
+    Pickquotes();
+    EXPECT_EQ(ReadFile("THETAG.TMP"), TagOf(k, "q", 180)) << k;
+  }
+}
+
+// QUOTES changed after it was counted: the chosen record is the one that
+// number gives in the file as it is then, found from its start.
+TEST_F(PickquotesTest, AFileChangedBetweenThePassesIsReadFromItsStart) {
+  constexpr int kCount = 3000;
+  const struct {
+    std::string name;
+    std::function<void()> change;
+    int chosen;
+    std::string tag;  // empty: input past end, the old tag kept
+  } cases[] = {
+      {"grown", [&] { WriteFile("QUOTES", Records(kCount + 5, "q", 60)); }, 2999,
+       TagOf(2999, "q", 60)},
+      {"rewritten in place", [&] { WriteFile("QUOTES", Records(kCount, "n", 90)); }, 2500,
+       TagOf(2500, "n", 90)},
+      {"replaced",
+       [&] {
+         WriteFile("NEW", Records(kCount, "r", 30));
+         std::filesystem::rename("NEW", "QUOTES");
+       },
+       1500, TagOf(1500, "r", 30)},
+      {"cut short", [&] { WriteFile("QUOTES", Records(1000, "q", 60)); }, 1200, ""},
+  };
+  for (const auto& c : cases) {
+    WriteFile("QUOTES", Records(kCount, "q", 60));
+    WriteFile("THETAG.TMP", "old\r\n");
+    ClockChoosing(c.chosen, kCount);
+    clock_.AtNextReading(c.change);
+    if (c.tag.empty()) {
+      try {
+        Pickquotes();
+        ADD_FAILURE() << c.name;
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, 62) << c.name;
+      }
+      EXPECT_EQ(ReadFile("THETAG.TMP"), "old\r\n") << c.name;
+    } else {
+      Pickquotes();
+      EXPECT_EQ(ReadFile("THETAG.TMP"), c.tag) << c.name;
+    }
+  }
+}
 
 TEST_F(PickquotesTest, TakesTheChosenRecordsThreeLines) {
   const std::string quotes =

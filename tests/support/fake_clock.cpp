@@ -6,6 +6,11 @@ FakeClock::FakeClock(ClockReading start) : now_(start) { InstallClock(this); }
 
 FakeClock::~FakeClock() { InstallClock(nullptr); }
 
+ClockReading FakeClock::Now() {
+  if (atNextReading_) std::exchange(atNextReading_, nullptr)();
+  return now_;
+}
+
 void FakeClock::Advance(double seconds) {
   now_.secondsSinceMidnight += seconds;
   while (now_.secondsSinceMidnight >= 86400) {
