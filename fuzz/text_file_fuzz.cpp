@@ -1,7 +1,7 @@
-// Any bytes as a text file, read line by line and skipped over "+" lines,
-// against a plain split at CR LF, CR and LF that keeps a line's first 64 KiB;
-// the line-end scan against a byte-by-byte reading, and the ways of the "+"
-// scan against each other.
+// Any bytes as a text file, read line by line and skipped over "+" lines
+// (and read on from where a skip stopped), against a plain split at CR LF,
+// CR and LF that keeps a line's first 64 KiB; the line-end scan against a
+// byte-by-byte reading, and the ways of the "+" scan against each other.
 // Half the inputs start just before the reader's buffer ends, so refills cut
 // lines and line ends; half of those inside a line longer than the reader keeps.
 #include <algorithm>
@@ -75,8 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (passed != left) Finding("the skip over \"+\" lines disagrees");
     if (passed < most) break;
     cursor = plus + 1;
-    if (step % 2 == 0) continue;
     const bool more = cursor < expected.size();
+    if (step % 2 == 0) {
+      // A reader sent to where the skip stopped reads on from the same line.
+      aph::TextReader sent("TEXT.TXT");
+      sent.Seek(records.Offset());
+      if (sent.NextLine(line) != more || (more && line != expected[cursor])) {
+        Finding("the line at the offset a skip stopped at differs");
+      }
+      continue;
+    }
     if (records.NextLine(line) != more || (more && line != expected[cursor])) {
       Finding("the line after a \"+\" differs");
     }
