@@ -1,8 +1,9 @@
 // What a watcher (or a door) sends over a node's socket: the same messages
 // and the same verdict whether the bytes come whole, one by one or in pieces;
 // every frame's cursor on the screen; no refusal with a control or a byte
-// past ASCII; what was decoded, sent again, decodes the same; nothing held
-// once the stream is broken.
+// past ASCII; what was decoded, sent again with every screen whole or as its
+// changes over the one before, decodes the same; changes never longer than
+// the screen whole; nothing held once the stream is broken.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Decoded first = aph::fuzz::SameHoweverDelivered(
       bytes, data[0], Decode, "the messages depend on how the bytes come");
   std::string again;
+  std::string changes;
+  const aph::ScreenFrame* before = nullptr;
   for (const WatchMessage& message : first.messages) {
     if (const auto* frame = std::get_if<aph::ScreenFrame>(&message);
         frame && (frame->row < 1 || frame->row > 25 || frame->column < 1 || frame->column > 80))
@@ -60,9 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refusal && std::ranges::any_of(refusal->text, [](char c) { return c < 0x20 || c > 0x7E; }))
       Finding("a refusal holds a byte a terminal acts on");
     again += Encoded(message);
+    const auto* frame = std::get_if<aph::ScreenFrame>(&message);
+    if (frame && before) {
+      const std::string changed = aph::EncodeChanges(*before, *frame);
+      if (changed.size() > aph::EncodeFrame(*frame).size())
+        Finding("changes longer than the screen whole");
+      changes += changed;
+    } else {
+      changes += Encoded(message);
+    }
+    if (frame) before = frame;
   }
-  const Decoded reread = Decode({again});
-  if (reread.broken || reread.messages != first.messages)
-    Finding("decoded messages sent again read back otherwise");
+  for (const std::string& sent : {again, changes}) {
+    const Decoded reread = Decode({sent});
+    if (reread.broken || reread.messages != first.messages)
+      Finding("decoded messages sent again read back otherwise");
+  }
   return 0;
 }

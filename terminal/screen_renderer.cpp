@@ -70,11 +70,9 @@ std::string TerminalColour(unsigned char attribute) {
 
 ScreenFrame ScreenFrame::Of(const LocalScreen& screen) {
   ScreenFrame frame;
-  for (int row = 1; row <= LocalScreen::kRows; ++row) {
-    for (int column = 1; column <= LocalScreen::kColumns; ++column) {
-      frame.cells[row - 1][column - 1] = screen.Cell(row, column);
-    }
-  }
+  // A row's cells lie side by side in the screen.
+  for (int row = 1; row <= LocalScreen::kRows; ++row)
+    std::copy_n(&screen.Cell(row, 1), LocalScreen::kColumns, frame.cells[row - 1]);
   frame.row = screen.CursorRow();
   frame.column = screen.CursorColumn();
   frame.cursorVisible = screen.CursorVisible();
