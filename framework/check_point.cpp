@@ -14,6 +14,7 @@
 #include "framework/sysop_keys.h"
 #include "platform/clock.h"
 #include "platform/end_signals.h"
+#include "platform/input_wait.h"
 #include "platform/serial_kit.h"
 #include "platform/sysop_terminal.h"
 #include "terminal/local_keyboard.h"
@@ -94,6 +95,7 @@ bool CallerGone() {
 
 void CheckPoint() {
   FrameworkState& state = Framework();
+  ServeBetweenWaits();
   TheKeyboard().Pump();
   if (const std::optional<std::string> gone = TakeGoneSysopTerminal()) {
     AppendToLintel("NOTE",

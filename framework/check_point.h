@@ -2,7 +2,8 @@
 
 namespace aph {
 
-// Serves what is pending: a sysop's terminal that went away (noted in
+// Serves what is pending: now and then what a wait watches for the sysop
+// (a watcher of the node), a sysop's terminal that went away (noted in
 // LINTEL.ERR), the carrier-loss or end-signal event, output the caller held
 // past the keyboard limit (a keyboard time-out), trapped sysop keys (taken
 // out of the key buffer) and the 30-second status timer. A handler runs to

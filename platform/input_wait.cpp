@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,10 @@ bool AnyHandle(Watching watching) {
   });
 }
 
+// A check point looks at the sources this long after the last poll.
+constexpr double kBetweenWaitsSeconds = 0.1;
+std::optional<ClockReading> lastPoll;
+
 // poll()'s time-out for a wait of `seconds`, rounded up to a millisecond.
 int PollTimeout(double seconds) {
   const double ms = std::ceil(RealSeconds(seconds) * 1000.0);
@@ -90,6 +95,7 @@ void PollHandles(Watching watching, double maxSeconds) {
   }
   // An interrupted poll returns too: whatever the signal was, the caller looks again.
   poll(watched.data(), watched.size(), PollTimeout(maxSeconds));
+  lastPoll = TheClock().Now();
   std::vector<int> woken;
   for (size_t i = 0; i < ids.size(); ++i) {
     if (watched[fixed + i].revents != 0) woken.push_back(ids[i]);
@@ -131,6 +137,11 @@ void RemoveWaitSource(int id) {
 void WaitForInput(double maxSeconds) { Wait(Watching::Input, maxSeconds); }
 
 void WaitForKey(double maxSeconds) { Wait(Watching::Keys, maxSeconds); }
+
+void ServeBetweenWaits() {
+  if (lastPoll && SecondsSince(*lastPoll) < kBetweenWaitsSeconds) return;
+  if (AnyHandle(Watching::Keys)) PollHandles(Watching::Keys, 0);
+}
 
 void PauseForKey(double seconds, void (*eachPass)()) {
   LocalKeyboard& keyboard = TheKeyboard();

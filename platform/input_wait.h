@@ -46,6 +46,13 @@ void WaitForInput(double maxSeconds);
 // meanwhile cannot wake it.
 void WaitForKey(double maxSeconds);
 
+// For the check points, which come often while the door works between waits
+// (a screen sent whole, a long listing): once a tenth of a second has passed
+// since the last poll, polls what WaitForKey watches without waiting and
+// serves the sources that are ready, so that a sysop watching from elsewhere
+// sees the screen move and is heard meanwhile.
+void ServeBetweenWaits();
+
 // Pauses up to `seconds` or until the local keyboard has a key, which is used
 // up; `eachPass` runs before every look (the door serves its check points
 // there). An ending signal cuts the pause short: the program is on its way

@@ -260,5 +260,46 @@ INSTANTIATE_TEST_SUITE_P(
                    0.05}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// Between waits the sources the sysop's waits watch are looked at only a
+// tenth of a second after the last poll, a wait's or their own, and only
+// those ready are served; the caller's line is left to the door's reads.
+TEST(InputWait, BetweenWaitsTheSysopsSourcesAreServedATenthOfASecondApart) {
+  test::FakeClock clock;
+  test::FakeSerial line(true);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "x", 1), 1);
+  int sysop = 0;
+  int caller = 0;
+  int shown = 0;
+  const int sysopSource = AddWaitSource({.handle = [&ends] { return ends[0]; },
+                                         .serve = [&sysop] { ++sysop; },
+                                         .shown = [&shown] { ++shown; }});
+  const int callerSource = AddWaitSource({.kind = WaitSource::Kind::CallerInput,
+                                          .handle = [&ends] { return ends[0]; },
+                                          .serve = [&caller] { ++caller; }});
+  WaitForKey(0);
+  ASSERT_EQ(sysop, 1);
+  const struct {
+    double after;  // seconds on the clock before the look
+    bool wait;     // a wait comes first instead
+    int served;
+  } steps[] = {{0.0625, false, 0},  {0.0625, false, 1},  {0, false, 0},   {0.09375, true, 1},
+               {0.03125, false, 0}, {0.09375, false, 1}, {0.25, false, 1}};
+  int expected = 1;
+  for (const auto& step : steps) {
+    clock.Advance(step.after);
+    step.wait ? WaitForKey(0) : ServeBetweenWaits();
+    expected += step.served;
+    EXPECT_EQ(sysop, expected) << "after " << step.after << (step.wait ? " and a wait" : "");
+  }
+  EXPECT_EQ(caller, 0);
+  EXPECT_EQ(shown, 2) << "only a wait shows the screen";
+  RemoveWaitSource(sysopSource);
+  RemoveWaitSource(callerSource);
+  close(ends[0]);
+  close(ends[1]);
+}
+
 }  // namespace
 }  // namespace aph
