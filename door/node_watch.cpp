@@ -41,8 +41,10 @@ struct NodeWatch {
   LocalConnection watcher;
   WatchDecoder decoder;
   std::string unsent;  // the rest of a frame the watcher took only in part
-  // The screen's generation last sent; none until a frame went to this watcher.
+  // The screen's generation last sent, and the screen the watcher has once it
+  // took all it was sent; none until a frame went to this watcher.
   std::optional<std::uint64_t> sentGeneration;
+  std::optional<ScreenFrame> sent;
   int listenerSource = 0;
   int watcherSource = 0;
 };
@@ -93,6 +95,7 @@ void AcceptWatchers() {
     } else {
       watch->watcher = std::move(knock);
       watch->sentGeneration.reset();
+      watch->sent.reset();
     }
   }
 }
@@ -115,16 +118,26 @@ void SendScreen() {
   if (!watch->watcher.IsOpen() || !SendUnsent() || !watch->unsent.empty()) return;
   const LocalScreen& screen = TheLocalScreen();
   if (screen.Generation() == watch->sentGeneration) return;
-  const std::string frame = EncodeFrame(ScreenFrame::Of(screen));
-  const long n = watch->watcher.Send(frame);
+  const ScreenFrame frame = ScreenFrame::Of(screen);
+  const std::string message = watch->sent ? EncodeChanges(*watch->sent, frame) : EncodeFrame(frame);
+  const long n = watch->watcher.Send(message);
   if (n < 0) {
     Detach();
     return;
   }
-  // Not even a part went: this frame is dropped and a later one goes whole.
+  // Not even a part went: this frame is dropped, and the next one carries
+  // its changes too.
   if (n == 0) return;
-  watch->unsent = frame.substr(static_cast<size_t>(n));
+  watch->unsent = message.substr(static_cast<size_t>(n));
   watch->sentGeneration = screen.Generation();
+  watch->sent = frame;
+}
+
+// The watcher's handle woke the wait: its keys, or room for a frame.
+void ServeWatcher() {
+  if (!watch) return;
+  TakeKeys();
+  SendScreen();
 }
 
 int WatcherHandle() { return watch ? watch->watcher.Handle() : -1; }
@@ -351,10 +364,14 @@ void OpenNodeWatch(int node) {
     opened->name = NameText(name);
     watch = std::move(opened);
     AddExitRestore(CloseNodeWatch, nullptr);
-    watch->listenerSource = AddWaitSource(
-        {.handle = NodeWatchListenHandle, .serve = ServeNodeWatch, .shown = ServeNodeWatch});
-    watch->watcherSource = AddWaitSource(
-        {.handle = WatcherHandle, .wantsRoom = NodeWatchWantsRoom, .serve = ServeNodeWatch});
+    // A knock is taken in only when poll() found one: a wait that finds
+    // none costs no call.
+    watch->listenerSource =
+        AddWaitSource({.handle = NodeWatchListenHandle, .serve = ServeNodeWatch});
+    watch->watcherSource = AddWaitSource({.handle = WatcherHandle,
+                                          .wantsRoom = NodeWatchWantsRoom,
+                                          .serve = ServeWatcher,
+                                          .shown = SendScreen});
     return;
   }
 }

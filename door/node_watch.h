@@ -23,8 +23,9 @@ void OfferNodeWatch();
 // door's waits serve it from then on.
 void OpenNodeWatch(int node);
 // Takes a watcher in (or refuses one), moves its keys into TheKeyboard() as
-// the sysop's own and sends the screen if it changed; never blocks. A frame
-// the watcher cannot take now is dropped and a later one sent whole.
+// the sysop's own and sends the screen if it changed: whole to a new
+// watcher, then the rows that changed. Never blocks: a frame the watcher
+// cannot take now is dropped, and a later one carries its changes too.
 void ServeNodeWatch();
 // The listener a wait watches, -1 for none; whether a frame waits for the
 // watcher to take it.

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "framework/dos_shell.h"
 #include "framework/output.h"
 #include "framework/start_up.h"
+#include "platform/input_wait.h"
 #include "platform/run_directory.h"
 #include "terminal/local_keyboard.h"
 #include "terminal/local_screen.h"
@@ -64,17 +67,20 @@ class Watcher {
         closed_ = true;
         break;
       }
+      bytesRead_ += static_cast<size_t>(n);
       decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), messages);
     }
     EXPECT_FALSE(decoder_.Broken());
     return messages;
   }
   bool Closed() const { return closed_; }
+  size_t BytesRead() const { return bytesRead_; }
 
  private:
   int fd_;
   bool connected_ = false;
   bool closed_ = false;
+  size_t bytesRead_ = 0;
   WatchDecoder decoder_;
 };
 
@@ -264,6 +270,57 @@ TEST_F(NodeWatchTest, AWatcherSeesTheScreenAndTypesAsTheSysopASecondIsRefused) {
   EXPECT_EQ(std::get<ScreenFrame>(seen[0]).cells[0][14].code, 'Q');
 }
 
+// After the first frame only the rows that changed go, or the screen whole
+// where they would be no shorter; a watcher who comes later starts whole.
+TEST_F(NodeWatchTest, AfterTheFirstFrameOnlyTheChangedRowsGo) {
+  OpenNodeWatch(3);
+  auto sysop = std::make_unique<Watcher>(Socket());
+  LocalScreen& screen = TheLocalScreen();
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    size_t bytes;
+  } cases[] = {
+      {"TheFirstFrame", [] {}, 4010},
+      {"ALetter", [&screen] { screen.Print("Q"); }, 10 + 2 + 160},
+      {"TheCursorAlone", [&screen] { screen.Locate(5, 5); }, 10},
+      {"RowsApart",
+       [&screen] {
+         screen.WriteCell(1, 9, 'a', 7);
+         screen.WriteCell(25, 1, 'b', 7);
+       },
+       10 + 2 * (2 + 160)},
+      {"RowsSideBySide",
+       [&screen] {
+         screen.WriteCell(7, 1, 'c', 7);
+         screen.WriteCell(8, 80, 'd', 7);
+       },
+       10 + 2 + 2 * 160},
+      {"EveryRow",
+       [&screen] {
+         for (int row = 1; row <= LocalScreen::kRows; ++row) screen.WriteCell(row, 40, 'e', 7);
+       },
+       4010},
+  };
+  for (const auto& c : cases) {
+    const size_t before = sysop->BytesRead();
+    c.change();
+    ServeNodeWatch();
+    const std::vector<WatchMessage> seen = sysop->Read();
+    ASSERT_EQ(seen.size(), 1u) << c.name;
+    EXPECT_EQ(std::get<ScreenFrame>(seen[0]), ScreenFrame::Of(screen)) << c.name;
+    EXPECT_EQ(sysop->BytesRead() - before, c.bytes) << c.name;
+  }
+  sysop.reset();
+  ServeNodeWatch();
+  Watcher later(Socket());
+  ServeNodeWatch();
+  const std::vector<WatchMessage> seen = later.Read();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(std::get<ScreenFrame>(seen[0]), ScreenFrame::Of(screen));
+  EXPECT_EQ(later.BytesRead(), 4010u);
+}
+
 TEST_F(NodeWatchTest, AWatcherThatStopsReadingNeverHoldsTheDoorUpAndGetsTheLatestScreen) {
   OpenNodeWatch(3);
   Watcher sysop(Socket());
@@ -327,9 +384,8 @@ TEST_F(NodeWatchTest, AnotherUserIsRefused) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// The shell would take the door's own terminal, which the sysop watching
-// from elsewhere could neither see nor leave.
-class WatchedDosShell : public test::DoorSessionTest {
+// A session watched from elsewhere.
+class WatchedSession : public test::DoorSessionTest {
  protected:
   void SetUp() override {
     DoorSessionTest::SetUp();
@@ -353,7 +409,9 @@ class WatchedDosShell : public test::DoorSessionTest {
   test::FakeShell shell_;
 };
 
-TEST_F(WatchedDosShell, WhileTheNodeIsWatchedF5OnlyBeeps) {
+// The shell would take the door's own terminal, which the sysop watching
+// from elsewhere could neither see nor leave.
+TEST_F(WatchedSession, WhileTheNodeIsWatchedF5OnlyBeeps) {
   OpenNodeWatch(1);
   Watcher sysop(NodeSocketPath(runDir_, 1));
   ASSERT_TRUE(sysop.Connected());
@@ -365,6 +423,31 @@ TEST_F(WatchedDosShell, WhileTheNodeIsWatchedF5OnlyBeeps) {
   EXPECT_EQ(shell_.Runs(), 0);
   EXPECT_EQ(TheLocalScreen().BeepCount(), beeps + 1);
   EXPECT_EQ(serial_.Sent(), "");
+}
+
+// A screen sent whole or a long listing keeps the door from its waits: its
+// check points meanwhile send the watcher a frame a tenth of a second apart,
+// and take the watcher's keys.
+TEST_F(WatchedSession, DuringAFloodTheWatcherGetsAFrameATenthOfASecondApartAndIsHeard) {
+  OpenNodeWatch(1);
+  Watcher sysop(NodeSocketPath(runDir_, 1));
+  WaitForKey(0);
+  ASSERT_TRUE(NodeWatcherAttached());
+  ASSERT_EQ(sysop.Read().size(), 1u);
+  sysop.Press({'z', 44, 0});
+  // Seven steps of 1/64 s, exact in binary, first pass a tenth of a second.
+  for (int step = 1; step <= 70; ++step) {
+    TheLocalScreen().Print("x");
+    clock_.Advance(1.0 / 64);
+    CheckPoint();
+    const std::vector<WatchMessage> seen = sysop.Read(0);
+    ASSERT_EQ(seen.size(), step % 7 == 0 ? 1u : 0u) << "step " << step;
+    if (!seen.empty()) {
+      EXPECT_EQ(std::get<ScreenFrame>(seen[0]), ScreenFrame::Of(TheLocalScreen()));
+    }
+  }
+  const std::deque<LocalKey> typed = {LocalKey{'z', 44, 0}};
+  EXPECT_EQ(TheKeyboard().Buffer(), typed);
 }
 
 }  // namespace
