@@ -29,7 +29,6 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/door_caller.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -255,23 +255,6 @@ bool AwaitAnswer(Caller& caller) {
   return false;
 }
 
-// A sysop who attaches to the one node socket in `runDir` and never reads;
-// -1 when there is none to attach to.
-int StalledWatcher(const std::string& runDir) {
-  for (const auto& entry : std::filesystem::directory_iterator(runDir)) {
-    const std::string path = entry.path().string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (!entry.is_socket() || path.size() >= sizeof address.sun_path) continue;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-      return fd;
-    if (fd >= 0) close(fd);
-  }
-  return -1;
-}
-
 struct EchoRun {
   std::vector<double> trips;  // sorted
   std::string line;
@@ -292,7 +275,8 @@ EchoRun TimeKeys(const std::vector<char*>& command, bool telnet, int keys, char 
     waitpid(child, nullptr, 0);
     return run;
   }
-  const int watcher = runDir.empty() ? -1 : StalledWatcher(runDir);
+  // A sysop who attaches and never reads.
+  const int watcher = runDir.empty() ? -1 : aph::test::ConnectToNodeSocket(runDir);
   if (!runDir.empty() && watcher < 0) {
     std::fprintf(stderr, "echo_latency: no node socket in %s\n", runDir.c_str());
     run.answered = false;

@@ -7,7 +7,9 @@
 #    and output, as BBS hosts run it; then the keys on the pty once more, timed
 #    without and with a sysop watching the node who never reads;
 #  - pithos_listing pages through a 100 MB QUOTES against one write of each
-#    page to the same pty.
+#    page to the same pty;
+#  - pithos_watch weighs a frame to a watcher of the node in the door's CPU,
+#    and times the frames it gets while an ANSI listing floods the line.
 # Exits nonzero when a target is missed.
 #   bench/pithos.sh [build directory]   (default: build)
 set -euo pipefail
@@ -33,4 +35,5 @@ echo_bench
 echo_bench --telnet
 echo_bench --watcher
 "$bin/pithos_listing" "$bin/pithos" || status=1
+"$bin/pithos_watch" "$bin/pithos" || status=1
 exit $status

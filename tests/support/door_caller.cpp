@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -247,6 +250,21 @@ std::string CallerDoorSys(const std::map<int, std::string>& changed) {
   return text;
 }
 
+int ConnectToNodeSocket(const std::string& runDir) {
+  for (const auto& entry : std::filesystem::directory_iterator(runDir)) {
+    const std::string path = entry.path().string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (!entry.is_socket() || path.size() >= sizeof address.sun_path) continue;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      return fd;
+    if (fd >= 0) close(fd);
+  }
+  return -1;
+}
+
 DoorProcess::DoorProcess(const std::string& program, const DoorStart& start) {
   pid_ = fork();
   if (pid_ == 0) Exec(program, start);
@@ -264,6 +282,10 @@ void DoorProcess::Signal(int signal) {
 }
 
 double DoorProcess::CpuSeconds() const {
+  // The scheduler's count is to the nanosecond; stat's, in clock ticks, is
+  // the way left where the kernel keeps no such count.
+  std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+  if (double nanoseconds = 0; schedstat >> nanoseconds) return nanoseconds / 1e9;
   std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
   const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // After the command's name, which may hold blanks: fields 3 on, of which

@@ -93,6 +93,10 @@ class FarEnd {
 // the defaults.
 std::string CallerDoorSys(const std::map<int, std::string>& changed = {});
 
+// A client of the node socket in `runDir`, as `pithos --watch` connects:
+// the handle, or -1 when no socket there takes the connection.
+int ConnectToNodeSocket(const std::string& runDir);
+
 // How a built pithos is started: in `dir`, with `args`, COM1 on `com1` (unset
 // when empty) and the local console on `console`.
 struct DoorStart {
