@@ -19,7 +19,7 @@ int main() {
     std::fprintf(stderr, "echo_loop: cannot open COM1 (failure %d)\n", failure.number);
     return 1;
   }
-  while (!EndSignalled() && !line.CarrierLost()) {
+  while (!EndSignalled() && !line.CarrierFoundLost()) {
     WaitForInput(30);
     std::string echo;
     while (line.CommWaiting() > 0) echo += line.ReadComm();

@@ -62,10 +62,14 @@ void CallerLine::Write(std::string_view sent) {
   // The answers the protocol owes the peer go first, in the same write.
   serial.WriteComm(form_.telnet ? std::exchange(replies_, {}) + TelnetFilter::Escaped(sent)
                                 : std::string(sent));
-  if (held_ == HeldOutput::kFlowing && serial.OutputHeldTooLong()) held_ = HeldOutput::kTooLong;
 }
 
+// Asked at the check point rather than after each Send: the write that gave
+// up may be one a wait made of what was gathered.
 bool CallerLine::TakeOutputHeldTooLong() {
+  if (held_ == HeldOutput::kFlowing && TheSerialKit().OutputHeldTooLong()) {
+    held_ = HeldOutput::kTooLong;
+  }
   if (held_ != HeldOutput::kTooLong) return false;
   held_ = HeldOutput::kServed;
   return true;
@@ -75,7 +79,10 @@ std::optional<unsigned char> CallerLine::TakeByte() {
   if (!Session().IsRemote()) return std::nullopt;
   SerialKit& serial = TheSerialKit();
   std::optional<unsigned char> taken;
-  if (serial.CommWaiting() > 0) taken = static_cast<unsigned char>(serial.ReadComm());
+  // What the buffer holds is taken before the line is looked at again.
+  if (serial.CommBuffered() > 0 || serial.CommWaiting() > 0) {
+    taken = static_cast<unsigned char>(serial.ReadComm());
+  }
   SendReplies();
   return taken;
 }

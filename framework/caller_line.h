@@ -29,7 +29,7 @@ class CallerLine {
   void Open();
 
   // The door's code page 437 bytes go out in the caller's character set and
-  // the line's protocol. One call is one write. A write the caller held
+  // the line's protocol. One call is one WriteComm. A write the caller held
   // (XOFF) past the keyboard limit gives up, and that is noted.
   void Send(std::string_view bytes);
   // Text of a file the door shows, then the door's own `ending` (a line end),

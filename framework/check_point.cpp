@@ -88,7 +88,7 @@ bool CallerGone() {
   const FrameworkState& state = Framework();
   if (state.CallerGoneServed) return false;
   if (state.KeyTrapsEnabled && EndSignalled()) return true;
-  return state.CarrierEventArmed && Session().IsRemote() && TheSerialKit().CarrierLost();
+  return state.CarrierEventArmed && Session().IsRemote() && TheSerialKit().CarrierFoundLost();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "framework/check_point.h"
 #include "framework/framework_state.h"
 #include "framework/output.h"
+#include "platform/input_wait.h"
 #include "platform/sysop_shell.h"
 #include "terminal/local_screen.h"
 
@@ -35,6 +36,8 @@ void DosShell() {
   screen.SetWindow(1, LocalScreen::kRows);
   screen.Clear();
 
+  // The caller is told before the shell holds the door.
+  FlushWaitSources();
   shell.Run();
   // The caller did nothing while the sysop was away: the waiting input's
   // keyboard time starts anew.

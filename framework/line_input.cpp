@@ -190,7 +190,7 @@ void LineInputSteps(const LineOptions& options) {
       takeovers = state.SysopTakeovers;
       activityMark = Now();
     }
-    if (session.IsRemote() && line.CarrierLost()) CarrierLostExit();
+    if (session.IsRemote() && line.CarrierFoundLost()) CarrierLostExit();
     Supervise(activityMark);
 
     const std::optional<std::string> key = TheCallerLine().TakeKey();

@@ -27,6 +27,7 @@ int LowTickByte(const ClockReading& reading) { return BiosTicks(reading) & 0xFF;
 
 void DelaySeconds(int seconds) {
   if (seconds <= 0) return;
+  FlushWaitSources();
   RenderLocalScreen();
   Clock& clock = TheClock();
   for (int tick = 0; tick < seconds * kCountedTicksPerSecond; ++tick) {

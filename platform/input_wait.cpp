@@ -103,14 +103,17 @@ void PollHandles(Watching watching, double maxSeconds) {
   RunEach(woken, &WaitSource::serve);
 }
 
-// Draws the screen where the sysop may be looking: the console, a watcher.
-void ShowLocalScreen() {
+void RunAll(std::function<void()> WaitSource::*what) {
   std::vector<int> all;
   for (const Added& added : Sources()) all.push_back(added.id);
-  RunEach(all, &WaitSource::shown);
+  RunEach(all, what);
 }
 
+// Draws the screen where the sysop may be looking: the console, a watcher.
+void ShowLocalScreen() { RunAll(&WaitSource::shown); }
+
 void Wait(Watching watching, double maxSeconds) {
+  FlushWaitSources();
   ShowLocalScreen();
   if (SomethingWaits(watching)) return;
   if (!AnyHandle(watching)) {
@@ -133,6 +136,8 @@ int AddWaitSource(WaitSource source) {
 void RemoveWaitSource(int id) {
   std::erase_if(Sources(), [id](const Added& added) { return added.id == id; });
 }
+
+void FlushWaitSources() { RunAll(&WaitSource::flush); }
 
 void WaitForInput(double maxSeconds) { Wait(Watching::Input, maxSeconds); }
 

@@ -19,6 +19,9 @@ struct WaitSource {
   std::function<int()> handle;
   // Whether to wake for room to write too, while something waits for it.
   std::function<bool()> wantsRoom = {};
+  // Runs first in every wait, before anything is shown or looked at: what
+  // was gathered for the far end goes out before the door sits still.
+  std::function<void()> flush = {};
   // Asked before the wait blocks: true when there is something already, so
   // the wait returns at once (input already buffered, a hang-up found by a
   // read or a write and not yet served).
@@ -33,6 +36,10 @@ struct WaitSource {
 // returned removes the source again.
 int AddWaitSource(WaitSource source);
 void RemoveWaitSource(int id);
+
+// Sends what the sources gathered: every wait does so first, and so must
+// any other pause.
+void FlushWaitSources();
 
 // Shows the local screen, then blocks until the caller's line or the local
 // keyboard has something, an ending signal arrived, another source woke it,

@@ -1,6 +1,8 @@
 #include "platform/serial_kit.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -39,12 +41,14 @@ constexpr size_t kPumpLimit = 4 * kReceiveCapacity;
 // this often.
 constexpr int kFlowCheckMs = 250;
 
-// What OpenComm changed on a terminal, kept where a signal handler can put
-// it back: plain data, no allocation.
+// What OpenComm changed on a terminal or a TCP socket, kept where a signal
+// handler can put it back: plain data, no allocation.
 struct SavedSettings {
   int fd;
   bool haveTermios;
   termios tio;
+  // The socket's TCP_NODELAY as the kit found it; -1 on any other line.
+  int noDelay;
 };
 SavedSettings saved[2];
 
@@ -59,7 +63,16 @@ void Save(int fd) {
   SavedSettings& s = saved[savedCount];
   s.fd = fd;
   s.haveTermios = isatty(fd) && tcgetattr(fd, &s.tio) == 0;
+  socklen_t size = sizeof s.noDelay;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &s.noDelay, &size) != 0) s.noDelay = -1;
   savedCount = savedCount + 1;
+}
+
+// Each gathered write is a whole screen: Nagle's algorithm would hold the
+// next one back for the peer's delayed acknowledgement.
+void SendAtOnce(const SavedSettings& s) {
+  const int on = 1;
+  if (s.noDelay == 0) setsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 // Puts the line's terminal settings back as OpenComm found them.
@@ -71,6 +84,7 @@ void RestoreSerialLine() {
   for (sig_atomic_t i = count; i-- > 0;) {
     const SavedSettings& s = saved[i];
     if (s.haveTermios) tcsetattr(s.fd, TCSANOW, &s.tio);
+    if (s.noDelay == 0) setsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &s.noDelay, sizeof s.noDelay);
   }
 }
 
@@ -250,13 +264,19 @@ class HostSerialKit final : public SerialKit {
     if (savedCount == 2 && saved[1].haveTermios && !SameTerminal(in_.fd, out_.fd)) {
       MakeRaw(saved[1], false, dataBits, parity, speed, flowMode);
     }
+    for (sig_atomic_t i = 0; i < savedCount; ++i) SendAtOnce(saved[i]);
+    struct stat out {};
+    watchOutput_ = out_.fd != in_.fd && fstat(out_.fd, &out) == 0 && S_ISFIFO(out.st_mode);
     carrierLost_ = lossReported_ = false;
     head_ = held_ = 0;
     ring_.assign(kReceiveCapacity, '\0');
+    gathered_.clear();
+    gathered_.reserve(2 * kOutputBound);
   }
 
   void CloseComm() override {
     if (!IsOpen()) return;
+    FlushOutput();
     RestoreSerialLine();
     if (out_.way == LineEnd::Way::kOwn && out_.fd != in_.fd) ::close(out_.fd);
     if (in_.way == LineEnd::Way::kOwn) ::close(in_.fd);
@@ -265,6 +285,8 @@ class HostSerialKit final : public SerialKit {
     ring_.clear();
     ring_.shrink_to_fit();
     head_ = held_ = 0;
+    gathered_.clear();
+    gathered_.shrink_to_fit();
   }
 
   bool IsOpen() const override { return in_.fd >= 0; }
@@ -282,6 +304,8 @@ class HostSerialKit final : public SerialKit {
     return static_cast<int>(held_);
   }
 
+  int CommBuffered() override { return static_cast<int>(held_); }
+
   void FilterReceived(ReceiveFilter filter) override { filter_ = std::move(filter); }
 
   char ReadComm() override {
@@ -294,15 +318,22 @@ class HostSerialKit final : public SerialKit {
     return c;
   }
 
-  // A lost carrier does not stop a write: a modem without carrier still takes
-  // commands ("ATH1" at hang-up), and a dead pty or socket fails at once.
   void WriteComm(std::string_view bytes) override {
     if (!IsOpen()) return;
+    gathered_ += bytes;
+    if (gathered_.size() >= kOutputBound) FlushOutput();
+  }
+
+  // A lost carrier does not stop a write: a modem without carrier still takes
+  // commands ("ATH1" at hang-up), and a dead pty or socket fails at once.
+  void FlushOutput() override {
+    if (gathered_.empty()) return;
     // EPIPE, ECONNRESET, EIO: the line is gone.
     const auto writeSome = [this](std::string_view rest) { return WriteSome(out_, rest); };
-    if (WriteWhole(writeSome, bytes, [this] { return AwaitRoom(); }).error != 0) {
+    if (WriteWhole(writeSome, gathered_, [this] { return AwaitRoom(); }).error != 0) {
       carrierLost_ = true;
     }
+    gathered_.clear();
   }
 
   bool OutputHeldTooLong() const override { return heldTooLong; }
@@ -310,12 +341,19 @@ class HostSerialKit final : public SerialKit {
   bool CarrierLost() override {
     if (!IsOpen()) return false;
     if (!carrierLost_) LookAtCarrier();
+    return CarrierFoundLost();
+  }
+
+  bool CarrierFoundLost() override {
+    if (!IsOpen()) return false;
     lossReported_ = carrierLost_;
     return carrierLost_;
   }
 
+  // What was sent before DTR drops reaches the modem while it is on line.
   void SetDTR(bool on) override {
     if (!IsOpen() || !modemLines_) return;
+    FlushOutput();
     if (!on) IgnoreCarrierDrop();
     int bit = TIOCM_DTR;
     ioctl(in_.fd, on ? TIOCMBIS : TIOCMBIC, &bit);
@@ -324,6 +362,14 @@ class HostSerialKit final : public SerialKit {
   // Once the loss is reported the handle would wake every wait at once. Until
   // then it stays: a loss found by a read or a write must still wake the wait.
   int WaitHandle() const override { return IsOpen() && !lossReported_ ? in_.fd : -1; }
+
+  // The output of a line that is a pipe each way, which a wait watches too:
+  // its reader going away is a hang-up as well.
+  int OutputHandle() const { return watchOutput_ && WaitHandle() >= 0 ? out_.fd : -1; }
+  void LookAtOutput() {
+    pollfd p{out_.fd, 0, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) carrierLost_ = true;
+  }
 
  private:
   void LookAtCarrier() {
@@ -400,12 +446,14 @@ class HostSerialKit final : public SerialKit {
   LineEnd in_;
   LineEnd out_;
   bool modemLines_ = false;
+  bool watchOutput_ = false;
   bool carrierLost_ = false;
   bool lossReported_ = false;
   ReceiveFilter filter_;
   std::vector<char> ring_;
   size_t head_ = 0;
   size_t held_ = 0;
+  std::string gathered_;
 };
 
 HostSerialKit hostKit;
@@ -413,19 +461,29 @@ SerialKit* installed = &hostKit;
 
 void CloseHostLine() { hostKit.CloseComm(); }
 
-// Every wait for input watches the caller's line, whichever kit is installed.
+// Every wait for input watches the caller's line, whichever kit is installed;
+// every wait sends what was gathered for the caller first. The wait's poll()
+// is the one look at the line: what it wakes for is read at once, and a read
+// finds a hang-up, an error or the end of input as well as the caller's keys.
 [[maybe_unused]] const int lineSource = AddWaitSource({
     .kind = WaitSource::Kind::CallerInput,
     .handle = [] { return TheSerialKit().WaitHandle(); },
+    .flush = [] { TheSerialKit().FlushOutput(); },
     .ready =
         [] {
           SerialKit& line = TheSerialKit();
-          // A hang-up found anywhere (a read, a write held by flow control,
-          // this look) and not yet reported wakes the wait once: without the
-          // line's handle it would sleep to its time-out. Input is counted
-          // last, so that none the look took in is left behind the poll.
-          return (line.WaitHandle() >= 0 && line.CarrierLost()) || line.CommWaiting() > 0;
+          // A hang-up found by a read or a write and not yet reported wakes
+          // the wait once: without the line's handle it would sleep to its
+          // time-out.
+          return (line.WaitHandle() >= 0 && line.CarrierFoundLost()) || line.CommBuffered() > 0;
         },
+    .serve = [] { TheSerialKit().CommWaiting(); },
+});
+
+[[maybe_unused]] const int outputSource = AddWaitSource({
+    .kind = WaitSource::Kind::CallerInput,
+    .handle = [] { return hostKit.OutputHandle(); },
+    .serve = [] { hostKit.LookAtOutput(); },
 });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,26 +44,43 @@ class SerialKit {
   // caller typed, never part of the protocol's command. Empty: bytes are kept
   // as they come.
   virtual void FilterReceived(ReceiveFilter filter) = 0;
+  // How many received characters the buffer holds, without looking at the
+  // line for more. A kit that keeps nothing between looks counts them so.
+  virtual int CommBuffered() { return CommWaiting(); }
   // The next received character; NUL when none has arrived.
   virtual char ReadComm() = 0;
   // Sends the bytes whole, waiting while flow control holds them back; does
   // nothing while no port is open. Gives up, with the rest unsent, when the
-  // line is gone or an end signal arrived.
+  // line is gone or an end signal arrived. The host kit gathers them and
+  // sends them, in order and in one write where it can, at FlushOutput or
+  // once kOutputBound bytes are gathered.
   virtual void WriteComm(std::string_view bytes) = 0;
+  // Sends what WriteComm gathered, as WriteComm says. Every wait, pause and
+  // hand-over of the line asks for it first, so the caller sees a screen in
+  // one piece. A kit that writes at once has nothing to send.
+  virtual void FlushOutput() {}
   // True once a write that flow control held back past its limit gave up
   // (see LimitHeldOutput).
   virtual bool OutputHeldTooLong() const = 0;
   // True once the carrier has dropped (DCD on a modem line; hang-up, end of
   // input or a line error on a pty, pipe or socket); false with no port open.
+  // Looks at the line now.
   virtual bool CarrierLost() = 0;
+  // The same as far as the waits, reads and writes so far have found it,
+  // without looking at the line: a wait's poll() looks once for everything
+  // that asks between two waits. A kit whose looks cost nothing looks.
+  virtual bool CarrierFoundLost() { return CarrierLost(); }
   // Raises or drops DTR on a modem line; nothing elsewhere. Once DTR has been
   // dropped (the modem hangs up) DCD no longer hangs up the tty, so the modem
   // still takes the commands that follow.
   virtual void SetDTR(bool on) = 0;
   // The handle a wait watches for received characters, or -1; -1 too once
-  // CarrierLost has reported the line gone.
+  // CarrierLost or CarrierFoundLost has reported the line gone.
   virtual int WaitHandle() const = 0;
 };
+
+// What the host kit gathers at most before it writes.
+constexpr size_t kOutputBound = 4096;
 
 // The serial kit the program uses: the host one unless a test installed another.
 SerialKit& TheSerialKit();

@@ -156,7 +156,8 @@ TEST_F(SerialKitTest, XoffHoldsOutputUntilXon) {
     caller.Send("\x11");
   });
   const auto start = std::chrono::steady_clock::now();
-  kit.WriteComm("held");  // waits for XON rather than dropping the text
+  kit.WriteComm("held");
+  kit.FlushOutput();  // waits for XON rather than dropping the text
   const auto waited = std::chrono::steady_clock::now() - start;
   xon.join();
   EXPECT_GE(waited, std::chrono::milliseconds(50));
@@ -352,6 +353,7 @@ TEST_P(StdioLine, CarriesTheLineAndLeavesTheHostsFlagsAlone) {
   const bool untouched =
       fcntl(STDIN_FILENO, F_GETFL) == inFlags && fcntl(STDOUT_FILENO, F_GETFL) == outFlags;
   kit.WriteComm("hello");
+  kit.FlushOutput();
   std::string sent;
   char got[5];
   for (ssize_t n = 0; sent.size() < 5 && (n = read(bbsReads, got, 5 - sent.size())) > 0;) {
@@ -485,6 +487,7 @@ TEST(SerialKit, AGivenDescriptorIsTheLineAndStaysTheHosts) {
   kit.OpenComm(1, 0, 8, 0, 0, 3);
   const bool closedOnExec = fcntl(ends[0], F_GETFD) & FD_CLOEXEC;
   kit.WriteComm("hello");
+  kit.FlushOutput();
   char sent[5] = {};
   const ssize_t sentCount = recv(ends[1], sent, sizeof sent, MSG_WAITALL);
   kit.CloseComm();
@@ -568,6 +571,7 @@ TEST(SerialKit, ATcpPlaceIsAConnectionTheDoorMakesAndCloses) {
   ASSERT_GE(host, 0);
   const bool closedOnExec = fcntl(kit.WaitHandle(), F_GETFD) & FD_CLOEXEC;
   kit.WriteComm("hello");
+  kit.FlushOutput();
   char sent[5] = {};
   const ssize_t sentCount = recv(host, sent, sizeof sent, MSG_WAITALL);
   ASSERT_EQ(::send(host, "hi", 2, 0), 2);
