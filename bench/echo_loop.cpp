@@ -22,7 +22,7 @@ int main() {
   while (!EndSignalled() && !line.CarrierFoundLost()) {
     WaitForInput(30);
     std::string echo;
-    while (line.CommWaiting() > 0) echo += line.ReadComm();
+    while (line.CommBuffered() > 0) echo += line.ReadComm();
     if (!echo.empty()) line.WriteComm(echo);
   }
   line.CloseComm();

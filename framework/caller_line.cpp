@@ -75,12 +75,14 @@ bool CallerLine::TakeOutputHeldTooLong() {
   return true;
 }
 
-std::optional<unsigned char> CallerLine::TakeByte() {
+std::optional<unsigned char> CallerLine::TakeByte() { return Take(LookAtLine::kYes); }
+
+std::optional<unsigned char> CallerLine::Take(LookAtLine look) {
   if (!Session().IsRemote()) return std::nullopt;
   SerialKit& serial = TheSerialKit();
   std::optional<unsigned char> taken;
   // What the buffer holds is taken before the line is looked at again.
-  if (serial.CommBuffered() > 0 || serial.CommWaiting() > 0) {
+  if (serial.CommBuffered() > 0 || (look == LookAtLine::kYes && serial.CommWaiting() > 0)) {
     taken = static_cast<unsigned char>(serial.ReadComm());
   }
   SendReplies();
@@ -99,7 +101,7 @@ void CallerLine::DiscardInput() {
 // Sequences are taken out before the character set: a byte of a UTF-8
 // character is no part of one, so it cuts a sequence off as any other would.
 std::optional<std::string> CallerLine::TakeKey() {
-  const std::optional<unsigned char> byte = TakeByte();
+  const std::optional<unsigned char> byte = Take(LookAtLine::kNo);
   if (!byte) {
     keys_.Quiet();
     return std::nullopt;

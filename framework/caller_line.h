@@ -53,13 +53,17 @@ class CallerLine {
   // stand-in of a character code page 437 lacks, several bytes that make one
   // key; empty while a sequence or a character is still arriving, or for one
   // that is dropped. None while nothing waits; that quiet also gives up a
-  // sequence left unfinished.
+  // sequence left unfinished. Only what the line has brought in is taken:
+  // line input waits when there is none, and the wait looks at the line.
   std::optional<std::string> TakeKey();
   // Seconds until a held unfinished sequence is given up.
   double SecondsToGiveUpKey() const;
 
  private:
   enum class HeldOutput { kFlowing, kTooLong, kServed };
+  enum class LookAtLine { kNo, kYes };
+
+  std::optional<unsigned char> Take(LookAtLine look);
 
   // Whole bytes for the caller, in the line's protocol.
   void Write(std::string_view sent);

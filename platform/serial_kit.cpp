@@ -363,6 +363,12 @@ class HostSerialKit final : public SerialKit {
   // then it stays: a loss found by a read or a write must still wake the wait.
   int WaitHandle() const override { return IsOpen() && !lossReported_ ? in_.fd : -1; }
 
+  // What a wait's poll() found waiting: a read the host cannot fill has
+  // emptied the line for now, and the next poll() tells of more.
+  void TakeInReady() {
+    if (IsOpen()) Pump(PumpUntil::kShortRead);
+  }
+
   // The output of a line that is a pipe each way, which a wait watches too:
   // its reader going away is a hang-up as well.
   int OutputHandle() const { return watchOutput_ && WaitHandle() >= 0 ? out_.fd : -1; }
@@ -387,9 +393,11 @@ class HostSerialKit final : public SerialKit {
     }
   }
 
+  enum class PumpUntil { kNothingLeft, kShortRead };
+
   // Moves what the host has received through the filter into the ring; what
   // does not fit is lost.
-  void Pump() {
+  void Pump(PumpUntil until = PumpUntil::kNothingLeft) {
     char chunk[4096];
     for (size_t total = 0; total < kPumpLimit && !carrierLost_;) {
       const ssize_t n = ReadSome(in_, chunk, sizeof chunk);
@@ -406,6 +414,7 @@ class HostSerialKit final : public SerialKit {
         ring_[(head_ + held_) % ring_.size()] = static_cast<char>(byte);
         ++held_;
       }
+      if (until == PumpUntil::kShortRead && static_cast<size_t>(n) < sizeof chunk) return;
     }
   }
 
@@ -477,7 +486,8 @@ void CloseHostLine() { hostKit.CloseComm(); }
           // time-out.
           return (line.WaitHandle() >= 0 && line.CarrierFoundLost()) || line.CommBuffered() > 0;
         },
-    .serve = [] { TheSerialKit().CommWaiting(); },
+    // Only the host kit has a handle to wake for.
+    .serve = [] { hostKit.TakeInReady(); },
 });
 
 [[maybe_unused]] const int outputSource = AddWaitSource({
