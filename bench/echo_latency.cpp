@@ -1,6 +1,6 @@
 // Plays a caller on the program under test: times the round trip of single
-// keys, then how much CPU the program burns while the caller sits idle. Exits
-// 1 when a target is missed.
+// keys and the program's CPU per key, then how much CPU the program burns
+// while the caller sits idle. Exits 1 when a target is missed.
 //
 //   echo_latency [--telnet | --watcher] [--keys N] [--idle SECONDS] [--key C] [program [args...]]
 //
@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -257,9 +258,19 @@ bool AwaitAnswer(Caller& caller) {
 
 struct EchoRun {
   std::vector<double> trips;  // sorted
+  double cpuPerKeyUs = 0;
   std::string line;
   bool answered = false;
 };
+
+// The time `pid` has run on a processor, in microseconds, as the scheduler
+// counts it (to the nanosecond, where /proc/PID/stat counts clock ticks).
+double CpuUs(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  schedstat >> ns;
+  return ns / 1e3;
+}
 
 // Starts the program and times `keys` round trips; with `runDir`, a stalled
 // watcher is attached for them.
@@ -281,6 +292,7 @@ EchoRun TimeKeys(const std::vector<char*>& command, bool telnet, int keys, char 
     std::fprintf(stderr, "echo_latency: no node socket in %s\n", runDir.c_str());
     run.answered = false;
   }
+  const double cpuBefore = CpuUs(child);
   for (int i = 0; i < keys && run.answered; ++i) {
     const char key = fixedKey ? fixedKey : static_cast<char>('a' + i % 26);
     const double start = NowMs();
@@ -291,6 +303,9 @@ EchoRun TimeKeys(const std::vector<char*>& command, bool telnet, int keys, char 
     }
     run.trips.push_back(NowMs() - start);
     DrainUntilQuiet(*caller, 2);  // the rest of the answer, untimed
+  }
+  if (!run.trips.empty()) {
+    run.cpuPerKeyUs = (CpuUs(child) - cpuBefore) / static_cast<double>(run.trips.size());
   }
   run.line = caller->Line();
   if (watcher >= 0) {
@@ -365,9 +380,10 @@ int main(int argc, char** argv) {
     const double p99 = Percentile(run.trips, 99);
     met = met && p99 < kMaxP99Ms;
     std::printf(
-        "round trip of %zu keys %s: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < %.1f)\n",
+        "round trip of %zu keys %s: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < %.1f); "
+        "CPU per key %.1f us\n",
         run.trips.size(), run.line.c_str(), Percentile(run.trips, 50), p99, run.trips.back(),
-        kMaxP99Ms);
+        kMaxP99Ms, run.cpuPerKeyUs);
   }
   if (watched) return met ? 0 : 1;
 

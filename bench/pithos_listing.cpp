@@ -246,9 +246,10 @@ bool Report(const Caller& caller) {
               caller.writes.size(), writeP50, writeP99);
   std::printf("%s: ratio page/write: p50 %.2f, p99 %.2f (target <= %.1f)\n", line,
               pageP50 / writeP50, pageP99 / writeP99, kMaxPageRatio);
-  std::printf("%s: door CPU per page %.1f us, one write's CPU p50 %.1f us: ratio %.2f (target <= "
-              "%.1f)\n",
-              line, pageCpuUs, writeCpuUs, pageCpuUs / writeCpuUs, kMaxPageCpuRatio);
+  std::printf(
+      "%s: door CPU per page %.1f us, one write's CPU p50 %.1f us: ratio %.2f (target <= "
+      "%.1f)\n",
+      line, pageCpuUs, writeCpuUs, pageCpuUs / writeCpuUs, kMaxPageCpuRatio);
   std::printf("%s: door peak RSS %ld kB (target < %ld kB), CPU %.2f s\n", line,
               caller.ended.peakRssKb, kMaxRssKb, caller.ended.cpuSeconds);
   return pageP50 <= kMaxPageRatio * writeP50 && pageP99 <= kMaxPageRatio * writeP99 &&

@@ -23,12 +23,14 @@ elapsed_us() {
   echo $(($(now_us) - start))
 }
 
-# The median, least and greatest of microsecond samples, in seconds.
-median_seconds() {
-  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.4f", m / 1e6 }'
+# The median of the samples, as they are counted.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    printf "%.10g", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# The median, least and greatest of microsecond samples, in seconds.
+median_seconds() { awk -v m="$(median "$@")" 'BEGIN { printf "%.4f", m / 1e6 }'; }
 min_seconds() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { printf "%.4f", $1 / 1e6 }'; }
 max_seconds() { printf '%s\n' "$@" | sort -n | awk 'END { printf "%.4f", $1 / 1e6 }'; }
 

@@ -133,6 +133,34 @@ TEST_F(PtyWaitTest, AHangUpFoundOutsideTheWaitEndsTheNextOneAtOnce) {
   }
 }
 
+// Between two waits nothing looks at the line: the next wait finds the
+// hang-up, at once.
+TEST_F(PtyWaitTest, AHangUpIsFoundByTheNextWait) {
+  caller.Hangup();
+  EXPECT_FALSE(TheSerialKit().CarrierFoundLost());
+  EXPECT_LT(TimedWait(5, [] {}), milliseconds(1000));
+  EXPECT_TRUE(TheSerialKit().CarrierFoundLost());
+}
+
+// What is sent between two waits reaches the caller when the next wait
+// begins, in order; a screenful does not wait for it.
+TEST_F(PtyWaitTest, OutputLeavesAtTheNextWaitOrAtItsBound) {
+  SerialKit& line = TheSerialKit();
+  line.WriteComm("one ");
+  line.WriteComm("two");
+  EXPECT_EQ(caller.Receive(7, 100), "");
+  WaitForInput(0);
+  EXPECT_EQ(caller.Receive(7, 1000), "one two");
+
+  const std::string piece(100, 'x');
+  std::string sent;
+  while (sent.size() < kOutputBound) {
+    line.WriteComm(piece);
+    sent += piece;
+  }
+  EXPECT_EQ(caller.Receive(sent.size(), 1000), sent);
+}
+
 TEST_F(PtyWaitTest, ReturnsAtOnceWhenInputIsAlreadyBuffered) {
   caller.Send("ab");
   for (int i = 0; i < 200 && TheSerialKit().CommWaiting() < 2; ++i) usleep(1000);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "platform/failure.h"
+#include "platform/input_wait.h"
 #include "tests/support/pty_pair.h"
 
 namespace aph {
@@ -364,7 +366,13 @@ TEST_P(StdioLine, CarriesTheLineAndLeavesTheHostsFlagsAlone) {
   for (int i = 0; i < 200 && waiting < 2; ++i, usleep(1000)) waiting = kit.CommWaiting();
   const std::string typed = {kit.ReadComm(), kit.ReadComm()};
   const bool lostBefore = kit.CarrierLost();
+  // Over a pipe each way, only the door's output loses its reader: an idle
+  // door's wait finds that too.
   ::close(bbsReads);
+  const auto idle = std::chrono::steady_clock::now();
+  WaitForInput(5);
+  const bool foundByTheWait =
+      std::chrono::steady_clock::now() - idle < std::chrono::seconds(1) && kit.CarrierFoundLost();
   if (bbsTypes != bbsReads) ::close(bbsTypes);
   kit.WriteComm("into the void");  // EPIPE, never SIGPIPE
   const bool lostAfter = kit.CarrierLost();
@@ -385,6 +393,7 @@ TEST_P(StdioLine, CarriesTheLineAndLeavesTheHostsFlagsAlone) {
   EXPECT_EQ(sent, "hello");
   EXPECT_EQ(typed, "hi");
   EXPECT_FALSE(lostBefore);
+  EXPECT_TRUE(foundByTheWait);
   EXPECT_TRUE(lostAfter);
   EXPECT_TRUE(restored);
 }
@@ -594,6 +603,44 @@ TEST(SerialKit, ATcpPlaceIsAConnectionTheDoorMakesAndCloses) {
   EXPECT_EQ(std::string(sent, static_cast<size_t>(sentCount > 0 ? sentCount : 0)), "hello");
   EXPECT_EQ(typed, "hi");
   EXPECT_EQ(afterClose, 0) << "the host sees the connection end";
+}
+
+// A gathered write is a whole screen: on a TCP socket Nagle's algorithm
+// would hold the next one back. The host's socket gets its setting back.
+TEST(SerialKit, ATcpSocketSendsAtOnceAndGetsTheHostsSettingBack) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+  const int host = accept(listener, nullptr, nullptr);
+  ASSERT_GE(host, 0);
+  const auto noDelay = [host] {
+    int value = -1;
+    socklen_t size = sizeof value;
+    getsockopt(host, IPPROTO_TCP, TCP_NODELAY, &value, &size);
+    return value;
+  };
+  const int before = noDelay();
+  UseCallerDevice("fd:" + std::to_string(host));
+  SerialKit& kit = TheSerialKit();
+  kit.OpenComm(1, 0, 8, 0, 0, 3);
+  const int open = noDelay();
+  kit.CloseComm();
+  const int after = noDelay();
+  UseCallerDevice("");
+  ::close(host);
+  ::close(client);
+  ::close(listener);
+
+  EXPECT_EQ(before, 0);
+  EXPECT_NE(open, 0);
+  EXPECT_EQ(after, 0);
 }
 
 TEST(SerialKit, ADescriptorTheHostDidNotGiveIsAnAbsentLine) {
