@@ -41,9 +41,11 @@ echo_bench
 echo_bench --telnet
 echo_bench --watcher
 
-# The figure of "CPU per key N us" in echo_latency's report.
+# The figure of "CPU per key N us" in echo_latency's report, whether or not
+# its own targets were met.
 cpu_per_key() {
-  "$bin/echo_latency" --keys 1000 --idle 0 "$@" | sed -n 's/.*CPU per key \([0-9.]*\) us.*/\1/p'
+  { "$bin/echo_latency" --keys 1000 --idle 0 "$@" || true; } |
+    sed -n 's/.*CPU per key \([0-9.]*\) us.*/\1/p'
 }
 loop_cpu=() door_cpu=()
 for _ in 1 2 3 4 5; do
