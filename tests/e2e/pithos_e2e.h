@@ -63,12 +63,12 @@ class PithosRun : public TempDirTest {
   int LatestDoorMinute() const { return LocalMinute(LatestProgramSeconds(startSeconds_)); }
 
   // Starts the door with the caller on COM1 (unless `start` says otherwise).
-  void Start(DoorStart start = {}) {
+  void Start(DoorStart start = {}, const std::string& program = BuiltProgram("pithos")) {
     start.dir = Dir();
     if (start.com1.empty()) start.com1 = caller_.Device();
     startSeconds_ = HostSeconds();
     startMinute_ = LocalMinute(startSeconds_);
-    door_ = std::make_unique<DoorProcess>(BuiltProgram("pithos"), start);
+    door_ = std::make_unique<DoorProcess>(program, start);
   }
 
   // Answers the cursor-position probe as an ANSI terminal does, or stays silent.

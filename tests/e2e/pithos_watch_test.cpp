@@ -218,11 +218,11 @@ TEST_F(WatchedNode, AnotherUserIsRefused) {
   ASSERT_EQ(chmod((Dir() + "/run").c_str(), 0711), 0);
   ASSERT_EQ(chmod((Dir() + "/run/node1.sock").c_str(), 0666), 0);
 
-  // The build may lie where the other user cannot go (a clone in /root): a
-  // copy beside the node's files is within reach.
-  const std::string program = Dir() + "/pithos";
-  std::filesystem::copy_file(BuiltProgram("pithos"), program);
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string program = BuiltProgramFor(65534, "pithos", Dir());
+  if (program.empty()) {
+    CallerQuits();
+    GTEST_SKIP() << "another user cannot reach " << Dir() << " (a directory above it is closed)";
+  }
   const std::string runDir = "APHORIUM_RUN_DIR=" + Dir() + "/run";
   char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--watch"),
                         const_cast<char*>("1"), nullptr};
@@ -246,10 +246,6 @@ TEST_F(WatchedNode, AnotherUserIsRefused) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 127) {
-    CallerQuits();
-    GTEST_SKIP() << "another user cannot reach " << program << " (a directory above it is closed)";
-  }
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(output, "pithos: " + Dir() +
                         "/run belongs to another user (uid 0); no node is watched there\n");

@@ -23,8 +23,8 @@ class PithosWriteBack : public PithosRun {
   }
 
   // A short call: through the title to the menu, and quit.
-  void Call(DoorStart start = {}) {
-    Start(start);
+  void Call(DoorStart start = {}, const std::string& program = BuiltProgram("pithos")) {
+    Start(start, program);
     ToMenu();
     caller_.Type("Q");
     const DoorEnd end = End();
@@ -55,14 +55,18 @@ TEST_F(PithosWriteBack, NodeDirectoryTheDoorMayNotWriteGetsTheFileWrittenInPlace
   WriteFile("node/DOOR.SYS", DoorSys());
   ASSERT_EQ(chmod("node/DOOR.SYS", 0666), 0);
   DoorStart start;
+  std::string program = BuiltProgram("pithos");
   if (geteuid() == 0) {
     start.user = 65534;
     ASSERT_EQ(chown(Dir().c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown(caller_.Device().c_str(), 65534, 65534), 0);
+    program = BuiltProgramFor(start.user, "pithos", Dir());
+    if (program.empty())
+      GTEST_SKIP() << "uid 65534 cannot reach " << Dir() << " (a directory above it is closed)";
   } else {
     ASSERT_EQ(chmod("node", 0555), 0);
   }
-  Call(start);
+  Call(start, program);
   chmod("node", 0755);
   ExpectDropFileWrittenBack(0, "node/DOOR.SYS");
   EXPECT_EQ(NamesIn("node"), std::set<std::string>{"DOOR.SYS"});

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,6 +80,13 @@ int Listener(int family, int& port) {
   return fd;
 }
 
+bool Resolves(const char* host) {
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, nullptr, nullptr, &found) != 0) return false;
+  freeaddrinfo(found);
+  return true;
+}
+
 TEST(TcpConnect, ReachesAListenerByAddressOrNameAndIsTheDoorsOwn) {
   const struct {
     int family;
@@ -87,8 +95,13 @@ TEST(TcpConnect, ReachesAListenerByAddressOrNameAndIsTheDoorsOwn) {
   for (const auto& c : cases) {
     int port = 0;
     const int listener = Listener(c.family, port);
-    // A host without IPv6 has no ::1 to try.
+    // A host without IPv6 has no ::1 to try, nor one without /etc/hosts
+    // (a bare root) a name.
     if (listener < 0 && c.family == AF_INET6) continue;
+    if (std::string(c.host) == "localhost" && !Resolves(c.host)) {
+      close(listener);
+      continue;
+    }
     ASSERT_GE(listener, 0) << "no loopback for " << c.host;
     const int fd = ConnectTcp(std::string("tcp:") + c.host + ":" + std::to_string(port));
     const int host = accept(listener, nullptr, nullptr);

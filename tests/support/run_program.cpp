@@ -1,11 +1,14 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/child_exec.h"
@@ -88,6 +91,22 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
 
 std::string BuiltProgram(const std::string& program) {
   return std::string(APHORIUM_BIN_DIR) + "/" + program;
+}
+
+std::string BuiltProgramFor(int user, const std::string& program, const std::string& dir) {
+  const std::string copy = dir + "/" + program;
+  std::filesystem::copy_file(BuiltProgram(program), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  chmod(copy.c_str(), 0755);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool became = setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(user)) == 0 &&
+                        setuid(static_cast<uid_t>(user)) == 0;
+    _exit(became && access(copy.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? copy : "";
 }
 
 ProgramResult RunBuilt(const std::string& program, const std::vector<std::string>& args,

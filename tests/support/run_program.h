@@ -35,4 +35,9 @@ int StartBuilt(const std::string& program, const std::string& dir);
 
 std::string BuiltProgram(const std::string& program);
 
+// A copy of the built `program` in `dir`, for a test that runs it as `user`:
+// the build may lie where that user cannot go (a clone in /root). Empty when
+// the user cannot run the copy either (a directory above `dir` is closed).
+std::string BuiltProgramFor(int user, const std::string& program, const std::string& dir);
+
 }  // namespace aph::test
