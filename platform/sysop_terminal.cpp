@@ -182,6 +182,9 @@ int OpenConsoleTerminal(const std::vector<std::string>& callerLines, std::string
       close(fd);
       return -1;
     }
+    // Another user's terminal (the door run after su) is closed by its name;
+    // when it is the controlling one, /dev/tty opens it all the same.
+    if (fd < 0 && tcgetsid(STDOUT_FILENO) == getsid(0)) fd = OpenDevice("/dev/tty");
   }
   if (fd >= 0 && !isatty(fd)) {
     close(fd);

@@ -1,9 +1,11 @@
 #include "platform/sysop_terminal.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -391,6 +393,29 @@ TEST_F(SysopTerminalTest, StandardOutputIsTheConsoleUnlessItIsTheCallersLine) {
   close(savedOut);
   EXPECT_FALSE(opened) << "standard output to a file";
   EXPECT_EQ(ReadFile("OUT.TXT"), "");
+}
+
+// Root's terminal, the door's standard output after su: its device refuses
+// the door's user, and the controlling terminal is the way to it.
+TEST_F(SysopTerminalTest, AnotherUsersTerminalOnStandardOutputIsTheConsole) {
+  if (geteuid() != 0) GTEST_SKIP() << "a terminal of another user's needs root to make";
+  unsetenv("APHORIUM_CONSOLE");
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool became = setsid() >= 0 && ioctl(slave_, TIOCSCTTY, 0) == 0 &&
+                        dup2(slave_, STDOUT_FILENO) == STDOUT_FILENO &&
+                        setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    if (!became) _exit(2);
+    if (open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY) >= 0) _exit(3);
+    OpenSysopTerminal({});
+    _exit(SysopTerminalHandle() >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no console; 2: could not become nobody; "
+                                       "3: the device itself was open to nobody";
 }
 
 }  // namespace
