@@ -49,19 +49,33 @@ void CallerLine::SendReplies() {
 }
 
 void CallerLine::Send(std::string_view bytes) {
-  if (Session().IsRemote()) Write(ToCallerCharset(bytes, form_.charset));
+  if (!Session().IsRemote()) return;
+  sent_.clear();
+  AppendToCallerCharset(sent_, bytes, form_.charset);
+  Write(sent_);
 }
 
 void CallerLine::SendFileText(std::string_view text, std::string_view ending) {
   if (!Session().IsRemote()) return;
-  Write(FileTextToCallerCharset(text, form_.charset) + ToCallerCharset(ending, form_.charset));
+  sent_.clear();
+  AppendFileTextToCallerCharset(sent_, text, form_.charset);
+  AppendToCallerCharset(sent_, ending, form_.charset);
+  Write(sent_);
 }
 
+// WriteComm takes the bytes in before it writes anything, so the buffers are
+// free again however the write goes.
 void CallerLine::Write(std::string_view sent) {
   SerialKit& serial = TheSerialKit();
+  if (!form_.telnet) {
+    serial.WriteComm(sent);
+    return;
+  }
   // The answers the protocol owes the peer go first, in the same write.
-  serial.WriteComm(form_.telnet ? std::exchange(replies_, {}) + TelnetFilter::Escaped(sent)
-                                : std::string(sent));
+  wire_.assign(replies_);
+  replies_.clear();
+  TelnetFilter::AppendEscaped(wire_, sent);
+  serial.WriteComm(wire_);
 }
 
 // Asked at the check point rather than after each Send: the write that gave

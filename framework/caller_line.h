@@ -75,6 +75,9 @@ class CallerLine {
   CallerLineForm form_;
   TelnetFilter telnet_;
   std::string replies_;
+  // Kept between sends so that a line of text costs no allocation.
+  std::string sent_;
+  std::string wire_;
   Utf8Keys utf8_;
   CallerKeys keys_;
   HeldOutput held_ = HeldOutput::kFlowing;

@@ -1,6 +1,8 @@
 #include "framework/output.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <string>
 
 #include "dropfile/session_info.h"
@@ -47,10 +49,12 @@ struct Colour {
 
 // The SGR that sets a colour. Its first digit is 1 for the bright colours
 // 8-15, and 5 for the blinking ones, which so lose their shine.
-std::string ColourSequence(const Colour& colour) {
+void AppendColour(std::string& out, const Colour& colour) {
   const char intensity = colour.fore >= kBlink ? '5' : colour.fore >= 8 ? '1' : '0';
-  return std::string(FrameworkState::EscChar) + '[' + intensity + ";3" +
-         kAnsiColour[colour.fore % 8] + ";4" + kAnsiColour[colour.back] + 'm';
+  const char sequence[] = {
+      FrameworkState::EscChar[0], '[', intensity, ';', '3', kAnsiColour[colour.fore % 8], ';', '4',
+      kAnsiColour[colour.back],   'm'};
+  out.append(sequence, sizeof sequence);
 }
 
 // Out-of-range colours become white on black; a caller who asked for no
@@ -82,16 +86,25 @@ MarkupPair FindPair(std::string_view text) {
   return {};
 }
 
-std::string CaseOf(std::string_view text, TextCase textCase) {
-  if (textCase == TextCase::kUpper) return UpperCase(text);
-  if (textCase == TextCase::kLower) return LowerCase(text);
-  return std::string(text);
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
+  out.append(digits, end.ptr);
 }
 
-std::string CursorSequence(int row, int column) {
-  return std::string(FrameworkState::EscChar) + "[" + std::to_string(row) + ";" +
-         std::to_string(column) + "f";
+void AppendCursor(std::string& out, int row, int column) {
+  out += FrameworkState::EscChar;
+  out += '[';
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'f';
 }
+
+// The parts of a text around its markup pair, the markers left out.
+struct Marked {
+  std::string_view before, middle, after;
+};
 
 void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
   FrameworkState& state = Framework();
@@ -99,7 +112,11 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
 
   int atRow = options.row != 0 ? options.row : state.CursorRow;
   int atColumn = options.column != 0 ? options.column : state.CursorCol;
-  const std::string text = CaseOf(asked, options.textCase);
+  std::string cased;
+  if (options.textCase != TextCase::kAsIs) {
+    cased = options.textCase == TextCase::kUpper ? UpperCase(asked) : LowerCase(asked);
+  }
+  const std::string_view text = options.textCase != TextCase::kAsIs ? cased : asked;
   if (options.centre) {
     if (text.size() > kLastColumn) throw Failure{5};
     atColumn = (kLastColumn - static_cast<int>(text.size())) / 2;
@@ -108,36 +125,48 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
   Colour colour = ColourStep(options.fore, options.back);
   const MarkupPair pair = state.LiteralNext == 0 ? FindPair(text) : MarkupPair{};
   const int plainFore = colour.fore;
-  std::string remote, before, middle, after, plain;
+  Colour plainColour = colour;
+  Marked marked;
   if (pair.marker != nullptr) {
     const bool dimmed = pair.first > 0 && text[pair.first - 1] == '*';
-    before = text.substr(0, dimmed ? pair.first - 1 : pair.first);
-    middle = text.substr(pair.first + 1, pair.second - pair.first - 1);
-    after = text.substr(pair.second + 1);
-    const std::string plainColour = ColourSequence(colour);
-    const std::string remoteBefore = before.empty() ? std::string() : plainColour + before;
-    const std::string remoteAfter = plainColour + after;
+    marked.before = text.substr(0, dimmed ? pair.first - 1 : pair.first);
+    marked.middle = text.substr(pair.first + 1, pair.second - pair.first - 1);
+    marked.after = text.substr(pair.second + 1);
     colour = ColourStep(dimmed ? pair.marker->dimColour : pair.marker->colour, colour.back);
-    if (options.blink) colour.fore += kBlink;
-    remote =
-        remoteBefore + ColourSequence(colour) + middle + std::string(kResetSequence) + remoteAfter;
-    plain = before + middle + after;
-  } else {
-    if (options.blink) colour.fore += kBlink;
-    remote = ColourSequence(colour) + text;
   }
+  if (options.blink) colour.fore += kBlink;
 
   atRow = std::clamp(atRow, 1, kLastRow);
   atColumn = std::clamp(atColumn, 1, kLastColumn);
   state.CursorRow = static_cast<std::int16_t>(atRow);
   state.CursorCol = static_cast<std::int16_t>(atColumn);
 
-  const std::string& shown = pair.marker != nullptr ? plain : text;
-  std::string sent;
-  if (session.AnsiDetected == -1) {
-    sent = CursorSequence(atRow, atColumn) + (session.CallerAnsi != 0 ? remote : shown);
+  // Kept between calls, so that showing a text allocates nothing.
+  static std::string sent;
+  sent.clear();
+  const bool toAnsi = session.AnsiDetected == -1;
+  if (toAnsi) AppendCursor(sent, atRow, atColumn);
+  if (toAnsi && session.CallerAnsi != 0) {
+    if (pair.marker != nullptr) {
+      if (!marked.before.empty()) {
+        AppendColour(sent, plainColour);
+        sent += marked.before;
+      }
+      AppendColour(sent, colour);
+      sent += marked.middle;
+      sent += kResetSequence;
+      AppendColour(sent, plainColour);
+      sent += marked.after;
+    } else {
+      AppendColour(sent, colour);
+      sent += text;
+    }
+  } else if (pair.marker != nullptr) {
+    sent += marked.before;
+    sent += marked.middle;
+    sent += marked.after;
   } else {
-    sent = shown;
+    sent += text;
   }
   if (options.bell) sent += '\a';
   TheCallerLine().Send(sent);
@@ -147,11 +176,11 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
     if (pair.marker != nullptr) {
       screen.SetColour(plainFore, colour.back);
       screen.Locate(atRow, atColumn);
-      screen.Print(before);
+      screen.Print(marked.before);
       screen.SetColour(colour.fore, colour.back);
-      screen.Print(middle);
+      screen.Print(marked.middle);
       screen.SetColour(plainFore, colour.back);
-      screen.Print(after);
+      screen.Print(marked.after);
     } else {
       screen.SetColour(colour.fore, colour.back);
       screen.Locate(atRow, atColumn);

@@ -1,5 +1,7 @@
 #include "framework/status_line.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,17 +36,36 @@ constexpr char kArrowUp = 24, kArrowDown = 25, kArrowRight = 26, kArrowLeft = 27
 // right.
 void Put(int row, int column, std::string_view text, unsigned char attribute = kBarAttribute,
          int last = LocalScreen::kColumns) {
-  LocalScreen& screen = TheLocalScreen();
-  for (char c : text) {
-    if (column > last) return;
-    screen.WriteCell(row, column++, static_cast<unsigned char>(c), attribute);
-  }
+  const int room = std::max(last - column + 1, 0);
+  TheLocalScreen().WriteCells(row, column, text.substr(0, std::min<size_t>(text.size(), room)),
+                              attribute);
 }
+
+// The rows are drawn again at every clear screen, but their numbers change by
+// the minute at most: each is formatted only when it has changed.
+class Formatted {
+ public:
+  explicit Formatted(std::string (*form)(int)) : form_(form) {}
+  const std::string& Of(int value) {
+    if (!text_ || value != value_) {
+      text_ = form_(value);
+      value_ = value;
+    }
+    return *text_;
+  }
+
+ private:
+  std::string (*form_)(int);
+  int value_ = 0;
+  std::optional<std::string> text_;
+};
 
 std::string NodeText() {
   const int node = Session().NodeNumber;
   return std::to_string(node) + (node < 10 ? " " : "");
 }
+
+std::string MinutesText(int minutes) { return UsingForm("###", minutes); }
 
 std::string TimesOnText(int timesOn) {
   if (timesOn > 9999) return UsingForm("##,###", timesOn);
@@ -52,6 +73,13 @@ std::string TimesOnText(int timesOn) {
   if (timesOn >= 100) return UsingForm("###", timesOn);
   if (timesOn >= 10) return UsingForm("##", timesOn);
   return PrintedNumber(timesOn);
+}
+
+// A clock reading's time as the status rows show it, by its minute of the day.
+std::string MinuteText(int minute) {
+  ClockReading at;
+  at.secondsSinceMidnight = minute * 60.0;
+  return ShortTimeText(at);
 }
 
 int FloorHalf(int n) { return n >= 0 ? n / 2 : -((-n + 1) / 2); }
@@ -85,7 +113,8 @@ void DrawStatusRows(const ClockReading& now) {
   int titleColumn = FloorHalf(79 - static_cast<int>(title.size()));
   if (afterName > titleColumn) titleColumn = afterName + 2;
   Put(kStatusRow, titleColumn, title, kBarAttribute, beforeMinutes);
-  Put(kStatusRow, kMinutesColumn, UsingForm("###", session.MinutesUsed));
+  static Formatted used(MinutesText), timesOn(TimesOnText), left(MinutesText), time(MinuteText);
+  Put(kStatusRow, kMinutesColumn, used.Of(session.MinutesUsed));
   if (IsPcBoardFamily(session.DropFileKind)) {
     Put(kStatusRow, 74, session.SysopNextFlag, static_cast<unsigned char>(MakeAttribute(16, 7)));
   }
@@ -95,11 +124,11 @@ void DrawStatusRows(const ClockReading& now) {
   Put(kSecondRow, 3, "(" + session.LastCallDate + ")  ");
   Put(kSecondRow, 15, "Sec(0)=" + std::to_string(session.SecurityLevel));
   Put(kSecondRow, 27,
-      "Times On=" + TimesOnText(session.TimesOn) + "  Up:Dn=" + std::to_string(session.Uploads) +
+      "Times On=" + timesOn.Of(session.TimesOn) + "  Up:Dn=" + std::to_string(session.Uploads) +
           ":" + std::to_string(session.Downloads));
   Put(kSecondRow, 60, "HOME=Help");
-  Put(kSecondRow, kMinutesColumn, UsingForm("###", session.MinutesLeft));
-  Put(kSecondRow, 75, ShortTimeText(now));
+  Put(kSecondRow, kMinutesColumn, left.Of(session.MinutesLeft));
+  Put(kSecondRow, 75, time.Of(MinuteOfDay(now)));
 }
 
 void UpdateSteps() {
@@ -165,7 +194,8 @@ void ToggleSteps() {
 }  // namespace
 
 void BlankStatusRows() {
-  for (int row : {kStatusRow, kSecondRow}) Put(row, 1, std::string(LocalScreen::kColumns, ' '));
+  static const std::string blanks(LocalScreen::kColumns, ' ');
+  for (int row : {kStatusRow, kSecondRow}) Put(row, 1, blanks);
 }
 
 void UpdateStatusLine() {

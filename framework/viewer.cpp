@@ -73,7 +73,11 @@ void SendPages(const std::string& path) {
   int counter = 1;
   while (reader.NextLine(line)) {
     CheckPoint();
-    if (session.LocalDisplayOn == -1) TheLocalScreen().AnsiSysWrite(line + "\r\n");
+    if (session.LocalDisplayOn == -1) {
+      LocalScreen& screen = TheLocalScreen();
+      screen.AnsiSysWrite(line);
+      screen.AnsiSysWrite("\r\n");
+    }
     TheCallerLine().SendFileText(line, std::string_view("\0\r\n", 3));
     ++state.CursorRow;
     state.CursorCol = 1;

@@ -46,8 +46,13 @@ class RealClock final : public Clock {
  public:
   ClockReading Now() override {
     const timespec ts = HostTime();
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
+    // The check points read the clock many times a second: the zone's rules
+    // are looked up once for each new second.
+    if (ts.tv_sec != localSecond_) {
+      localtime_r(&ts.tv_sec, &local_);
+      localSecond_ = ts.tv_sec;
+    }
+    const tm& local = local_;
     ClockReading r;
     r.year = local.tm_year + 1900;
     r.month = local.tm_mon + 1;
@@ -59,6 +64,10 @@ class RealClock final : public Clock {
 
   // An ending signal cuts the sleep short, so that no pause outlasts it.
   void Sleep(double seconds) override { SleepUnlessEnded(RealSeconds(seconds)); }
+
+ private:
+  time_t localSecond_ = -1;
+  tm local_{};
 };
 
 RealClock realClock;

@@ -72,17 +72,32 @@ std::string_view CharsetName(Charset charset) {
 }
 
 std::string ToCallerCharset(std::string_view cp437, Charset charset) {
-  if (charset == Charset::Cp437) return std::string(cp437);
   std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) AppendSent(out, static_cast<unsigned char>(c), charset);
+  AppendToCallerCharset(out, cp437, charset);
   return out;
 }
 
+void AppendToCallerCharset(std::string& out, std::string_view cp437, Charset charset) {
+  if (charset == Charset::Cp437) {
+    out.append(cp437);
+    return;
+  }
+  out.reserve(out.size() + cp437.size());
+  for (char c : cp437) AppendSent(out, static_cast<unsigned char>(c), charset);
+}
+
 std::string FileTextToCallerCharset(std::string_view cp437, Charset charset) {
-  if (charset == Charset::Cp437) return std::string(cp437);
   std::string out;
-  out.reserve(cp437.size());
+  AppendFileTextToCallerCharset(out, cp437, charset);
+  return out;
+}
+
+void AppendFileTextToCallerCharset(std::string& out, std::string_view cp437, Charset charset) {
+  if (charset == Charset::Cp437) {
+    out.append(cp437);
+    return;
+  }
+  out.reserve(out.size() + cp437.size());
   for (std::size_t at = 0; at < cp437.size(); ++at) {
     const auto c = static_cast<unsigned char>(cp437[at]);
     if (c == kEscape) {
@@ -102,7 +117,6 @@ std::string FileTextToCallerCharset(std::string_view cp437, Charset charset) {
       out += Cp437Glyph(c);
     }
   }
-  return out;
 }
 
 std::string_view ScreenGlyph(unsigned char code, Charset charset) {

@@ -24,6 +24,8 @@ std::string_view CharsetName(Charset charset);
 // one byte for each code above (box lines as + - |, blocks as #, accented
 // letters as their base letter), so columns stay where they were.
 std::string ToCallerCharset(std::string_view cp437, Charset charset);
+// The same, appended to `out`.
+void AppendToCallerCharset(std::string& out, std::string_view cp437, Charset charset);
 
 // Text of a file the door shows (a quote, a text page, an ANSI screen) as the
 // caller's terminal wants it, so that the caller sees what the sysop's screen
@@ -36,6 +38,8 @@ std::string ToCallerCharset(std::string_view cp437, Charset charset);
 // after it for a sequence of its own. NUL stays, and Cp437 gets every byte
 // as it is. Codes from 127 up go as ToCallerCharset sends them.
 std::string FileTextToCallerCharset(std::string_view cp437, Charset charset);
+// The same, appended to `out`.
+void AppendFileTextToCallerCharset(std::string& out, std::string_view cp437, Charset charset);
 
 // A cell of the PC's screen as a terminal of `charset` shows it: one glyph,
 // never a control. Utf8 gives the code's glyph; Cp437 the code itself, but

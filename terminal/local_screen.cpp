@@ -60,7 +60,18 @@ void LocalScreen::Clear() {
 }
 
 void LocalScreen::Print(std::string_view text) {
-  for (char c : text) PutGlyph(static_cast<unsigned char>(c), attribute_);
+  for (size_t at = 0; at < text.size();) {
+    // Up to the row's last column at once; that one wraps as PutGlyph does.
+    const size_t run = std::min<size_t>(text.size() - at, kColumns - column_);
+    if (run == 0) {
+      PutGlyph(static_cast<unsigned char>(text[at++]), attribute_);
+      continue;
+    }
+    ScreenCell* cell = &cells_[row_ - 1][column_ - 1];
+    for (const char c : text.substr(at, run)) *cell++ = {static_cast<unsigned char>(c), attribute_};
+    column_ += static_cast<int>(run);
+    at += run;
+  }
   Changed();
 }
 
@@ -76,13 +87,40 @@ void LocalScreen::WriteCell(int row, int column, unsigned char code, unsigned ch
   Changed();
 }
 
+void LocalScreen::WriteCells(int row, int column, std::string_view codes, unsigned char attribute) {
+  if (row < 1 || row > kRows) return;
+  const int first = std::max(column, 1);
+  const int last =
+      static_cast<int>(std::min<long>(column + static_cast<long>(codes.size()) - 1, kColumns));
+  if (first > last) return;
+  for (int at = first; at <= last; ++at) {
+    cells_[row - 1][at - 1] = {static_cast<unsigned char>(codes[at - column]), attribute};
+  }
+  Changed();
+}
+
 void LocalScreen::Beep() {
   ++beeps_;
   Changed();
 }
 
 void LocalScreen::AnsiSysWrite(std::string_view bytes) {
-  for (char c : bytes) ConsoleByte(static_cast<unsigned char>(c));
+  const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = next + bytes.size();
+  while (next != end) {
+    // A file's text is mostly glyphs: a run of them short of the row's end
+    // goes straight into the row.
+    if (ansiState_ == AnsiState::kText) {
+      ScreenCell* cell = &cells_[row_ - 1][column_ - 1];
+      const unsigned char attribute = ansiAttribute_;
+      const unsigned char* const stop = next + std::min<long>(end - next, kColumns - column_);
+      const unsigned char* const start = next;
+      while (next != stop && *next >= 32) *cell++ = {*next++, attribute};
+      column_ += static_cast<int>(next - start);
+      if (next == end) break;
+    }
+    ConsoleByte(*next++);
+  }
   if (!bytes.empty()) Changed();
 }
 

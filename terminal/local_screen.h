@@ -65,6 +65,9 @@ class LocalScreen {
   void NewLine();
   // Writes one cell without moving the cursor (BIOS write character and attribute).
   void WriteCell(int row, int column, unsigned char code, unsigned char attribute);
+  // WriteCell of each code in turn from `column` rightwards; the cells off
+  // the screen are left out.
+  void WriteCells(int row, int column, std::string_view codes, unsigned char attribute);
   void Beep();
   // Text sent to the DOS console device: ANSI.SYS sequences (cursor moves,
   // colours, clear, save and restore cursor) act; other bytes print, with

@@ -148,12 +148,23 @@ void TelnetFilter::Negotiate(unsigned char verb, unsigned char option, std::stri
 
 std::string TelnetFilter::Escaped(std::string_view bytes) {
   std::string escaped;
-  escaped.reserve(bytes.size());
-  for (char c : bytes) {
-    escaped += c;
-    if (static_cast<unsigned char>(c) == kIac) escaped += c;
-  }
+  AppendEscaped(escaped, bytes);
   return escaped;
+}
+
+void TelnetFilter::AppendEscaped(std::string& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t iac = bytes.find(static_cast<char>(kIac), at);
+    if (iac == std::string_view::npos) {
+      out.append(bytes.substr(at));
+      return;
+    }
+    // The IAC goes out twice: once with the run before it, once on its own.
+    out.append(bytes.substr(at, iac + 1 - at));
+    out += static_cast<char>(kIac);
+    at = iac + 1;
+  }
 }
 
 }  // namespace aph

@@ -53,6 +53,8 @@ class TelnetFilter {
 
   // `bytes` as sent on the line: every 0xFF doubled.
   static std::string Escaped(std::string_view bytes);
+  // The same, appended to `out`.
+  static void AppendEscaped(std::string& out, std::string_view bytes);
 
  private:
   enum class Position : std::uint8_t {
