@@ -35,6 +35,7 @@ timespec HostTime() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   static const timespec first = now;
+  if (TestClockRate() == 1) return now;
   const std::int64_t since =
       (now.tv_sec - first.tv_sec) * kNanoseconds + now.tv_nsec - first.tv_nsec;
   const std::int64_t at = first.tv_sec * kNanoseconds + first.tv_nsec +
@@ -91,8 +92,10 @@ double RealSeconds(double seconds) { return seconds / TestClockRate(); }
 
 double SecondsSince(const ClockReading& mark) {
   const ClockReading now = TheClock().Now();
-  const double elapsed = static_cast<double>(DayNumber(now) - DayNumber(mark)) * 86400 +
-                         now.secondsSinceMidnight - mark.secondsSinceMidnight;
+  const bool sameDay = now.day == mark.day && now.month == mark.month && now.year == mark.year;
+  const long days = sameDay ? 0 : DayNumber(now) - DayNumber(mark);
+  const double elapsed =
+      static_cast<double>(days) * 86400 + now.secondsSinceMidnight - mark.secondsSinceMidnight;
   return std::max(elapsed, 0.0);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,9 +17,11 @@
 namespace aph {
 namespace {
 
+// Held by a pointer each: running a source keeps it alive however the list
+// changes meanwhile, and costs no copy of its functions.
 struct Added {
   int id;
-  WaitSource source;
+  std::shared_ptr<const WaitSource> source;
 };
 
 // Never freed: a source may go at exit, after the statics are gone.
@@ -33,10 +36,9 @@ void RunEach(const std::vector<int>& ids, std::function<void()> WaitSource::*wha
   for (int id : ids) {
     const auto added = std::find_if(Sources().begin(), Sources().end(),
                                     [id](const Added& each) { return each.id == id; });
-    if (added == Sources().end() || !(added->source.*what)) continue;
-    // A copy: the source may be removed while it runs.
-    const std::function<void()> run = added->source.*what;
-    run();
+    if (added == Sources().end() || !(added->source.get()->*what)) continue;
+    const std::shared_ptr<const WaitSource> running = added->source;
+    (running.get()->*what)();
   }
 }
 
@@ -50,7 +52,9 @@ bool Watches(Watching watching, const WaitSource& source) {
 bool SomethingWaits(Watching watching) {
   if (watching == Watching::Input && EndSignalled()) return true;
   for (const Added& added : Sources()) {
-    if (Watches(watching, added.source) && added.source.ready && added.source.ready()) return true;
+    if (Watches(watching, *added.source) && added.source->ready && added.source->ready()) {
+      return true;
+    }
   }
   return !TheKeyboard().Buffer().empty();
 }
@@ -58,8 +62,8 @@ bool SomethingWaits(Watching watching) {
 bool AnyHandle(Watching watching) {
   if (TheKeyboard().WaitHandle() >= 0) return true;
   return std::any_of(Sources().begin(), Sources().end(), [watching](const Added& added) {
-    return Watches(watching, added.source) && added.source.kind != WaitSource::Kind::WakeUp &&
-           added.source.handle() >= 0;
+    return Watches(watching, *added.source) && added.source->kind != WaitSource::Kind::WakeUp &&
+           added.source->handle() >= 0;
   });
 }
 
@@ -87,9 +91,9 @@ void PollHandles(Watching watching, double maxSeconds) {
   }
   const size_t fixed = watched.size();
   for (const Added& added : Sources()) {
-    const int fd = Watches(watching, added.source) ? added.source.handle() : -1;
+    const int fd = Watches(watching, *added.source) ? added.source->handle() : -1;
     if (fd < 0) continue;
-    const bool room = added.source.wantsRoom && added.source.wantsRoom();
+    const bool room = added.source->wantsRoom && added.source->wantsRoom();
     watched.push_back({fd, static_cast<short>(room ? POLLIN | POLLOUT : POLLIN), 0});
     ids.push_back(added.id);
   }
@@ -129,7 +133,7 @@ void Wait(Watching watching, double maxSeconds) {
 
 int AddWaitSource(WaitSource source) {
   static int lastId = 0;
-  Sources().push_back({++lastId, std::move(source)});
+  Sources().push_back({++lastId, std::make_shared<const WaitSource>(std::move(source))});
   return lastId;
 }
 

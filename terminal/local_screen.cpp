@@ -1,6 +1,9 @@
 #include "terminal/local_screen.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace aph {
 namespace {
@@ -8,6 +11,22 @@ namespace {
 constexpr int kLargestParameter = 9999;
 
 int AtLeastOne(int value) { return value < 1 ? 1 : value; }
+
+// How many of the `most` bytes at `from` are glyphs (32 and up) before the
+// first control, eight at a time while none is among them.
+std::size_t GlyphsAtFront(const unsigned char* from, std::size_t most) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t glyphs = 0;
+  for (; glyphs + 8 <= most; glyphs += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from + glyphs, sizeof word);
+    // A byte below 32 sets its high bit here; none of 32 and up does.
+    if (((word - 32 * kOnes) & ~word & kHighBits) != 0) break;
+  }
+  while (glyphs < most && from[glyphs] >= 32) ++glyphs;
+  return glyphs;
+}
 
 }  // namespace
 
@@ -53,7 +72,11 @@ void LocalScreen::SetWindow(int top, int bottom) {
 }
 
 void LocalScreen::Clear() {
-  for (int row = windowTop_; row <= windowBottom_; ++row) Blank(row, 1, kColumns, attribute_);
+  Blank(windowTop_, 1, kColumns, attribute_);
+  for (int row = windowTop_ + 1; row <= windowBottom_; ++row) {
+    std::copy(std::begin(cells_[windowTop_ - 1]), std::end(cells_[windowTop_ - 1]),
+              std::begin(cells_[row - 1]));
+  }
   row_ = windowTop_;
   column_ = 1;
   Changed();
@@ -111,12 +134,13 @@ void LocalScreen::AnsiSysWrite(std::string_view bytes) {
     // A file's text is mostly glyphs: a run of them short of the row's end
     // goes straight into the row.
     if (ansiState_ == AnsiState::kText) {
-      ScreenCell* cell = &cells_[row_ - 1][column_ - 1];
+      const std::size_t glyphs = GlyphsAtFront(
+          next, std::min<std::size_t>(static_cast<std::size_t>(end - next), kColumns - column_));
+      ScreenCell* const cell = &cells_[row_ - 1][column_ - 1];
       const unsigned char attribute = ansiAttribute_;
-      const unsigned char* const stop = next + std::min<long>(end - next, kColumns - column_);
-      const unsigned char* const start = next;
-      while (next != stop && *next >= 32) *cell++ = {*next++, attribute};
-      column_ += static_cast<int>(next - start);
+      for (std::size_t i = 0; i < glyphs; ++i) cell[i] = {next[i], attribute};
+      column_ += static_cast<int>(glyphs);
+      next += glyphs;
       if (next == end) break;
     }
     ConsoleByte(*next++);

@@ -185,6 +185,11 @@ TEST(Charset, FileTextReachesTheCallerAsTheSysopsScreenShowsIt) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileTextToCallerCharset(quote, c.charset), c.sent) << CharsetName(c.charset);
+    std::string appended = "\x82";
+    AppendFileTextToCallerCharset(appended, quote, c.charset);
+    AppendToCallerCharset(appended, "\x82\r\n", c.charset);
+    const std::string e = ToCallerCharset("\x82", c.charset);
+    EXPECT_EQ(appended, "\x82" + c.sent + e + "\r\n") << CharsetName(c.charset);
   }
   EXPECT_EQ(FileTextToCallerCharset(std::string(1, '\0'), Charset::Utf8), std::string(1, '\0'));
   // Every code below 32 but the console's controls, one glyph or byte each.

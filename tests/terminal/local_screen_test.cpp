@@ -127,6 +127,20 @@ TEST(LocalScreen, WriteCellLeavesTheCursorAndIgnoresCellsOffTheScreen) {
   EXPECT_EQ(screen.CursorColumn(), 7);
 }
 
+TEST(LocalScreen, WriteCellsLeavesTheCursorAndTheCellsOffTheScreen) {
+  LocalScreen screen;
+  screen.Locate(4, 7);
+  screen.WriteCells(8, 78, "abcd", 0x4e);
+  screen.WriteCells(9, -1, "xyz", 0x70);
+  screen.WriteCells(26, 1, "no", 7);
+  EXPECT_EQ(screen.Cell(8, 78), (ScreenCell{'a', 0x4e}));
+  EXPECT_EQ(screen.Cell(8, 80), (ScreenCell{'c', 0x4e}));
+  EXPECT_EQ(screen.Cell(9, 1), (ScreenCell{'z', 0x70}));
+  EXPECT_EQ(screen.RowText(9), "z" + std::string(79, ' '));
+  EXPECT_EQ(screen.CursorRow(), 4);
+  EXPECT_EQ(screen.CursorColumn(), 7);
+}
+
 TEST(LocalScreen, LocateAndWindowStayOnTheScreen) {
   LocalScreen screen;
   screen.Locate(30, 0);
@@ -272,6 +286,27 @@ INSTANTIATE_TEST_SUITE_P(
         {"ControlBreaksASequence", {"xy\x1b[1\rZ"}, 1, 2, {{1, 1, 'Z', 7}, {1, 2, 'y', 7}}},
         {"EscapeRestartsASequence", {"\x1b[5\x1b[2;3HQ"}, 2, 4, {{2, 3, 'Q', 7}}},
         {"OverlongParameterList", {kHugeList}, 1, 2, {{1, 1, 'A', 12}}},
+        {"GlyphRunsWrapAtColumn80AndStopAtControls",
+         {std::string(78, 'a') + "bcd0123456\a78\xdb\x1b[1m9",
+          "\x1b[2;79Hvw"
+          "xyzABCDEFGH\x01I"},
+         3,
+         14,
+         {{1, 78, 'a', 7},
+          {1, 79, 'b', 7},
+          {1, 80, 'c', 7},
+          {2, 1, 'd', 7},
+          {2, 8, '6', 7},
+          {2, 11, 0xdb, 7},
+          {2, 12, '9', 15},
+          {2, 79, 'v', 15},
+          {2, 80, 'w', 15},
+          {3, 1, 'x', 15},
+          {3, 11, 'H', 15},
+          {3, 12, 0x01, 15},
+          {3, 13, 'I', 15},
+          {3, 14, ' ', 7}},
+         1},
     }),
     [](const auto& test) { return std::string(test.param.name); });
 

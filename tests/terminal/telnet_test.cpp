@@ -195,6 +195,11 @@ TEST(TelnetFilter, EscapedDoublesEveryFf) {
     return bytes;
   }();
   EXPECT_EQ(Whole(TelnetFilter::Escaped(every)).data, every);
+  std::string after = "kept\xff";
+  TelnetFilter::AppendEscaped(after, "a\xff");
+  EXPECT_EQ(after,
+            "kept\xff"
+            "a\xff\xff");
 }
 
 // The peer answers each of the door's replies with its opposite (WILL with
