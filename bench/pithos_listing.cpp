@@ -169,7 +169,7 @@ void AnswerProbe(Caller& caller) {
   caller.end->Type("\x1b[24;80R");
 }
 
-// From the title's prompt to the menu.
+// From a "Press <ENTER> to Continue" prompt to the menu, timed.
 void ToMenu(Caller& caller) {
   FarEnd& line = *caller.end;
   caller.ok = caller.ok && line.Await(kPrompt, kPatience) && line.Await(kBlinkReset, kPatience);
@@ -188,12 +188,7 @@ void BackToMenu(Caller& caller) {
   line.Type("L");
   caller.ok = line.Await(kPagePromptEnd, kPatience);
   line.Type("E");
-  caller.ok = caller.ok && line.Await(kPrompt, kPatience) && line.Await(kBlinkReset, kPatience);
-  line.Forget();
-  const double pressed = NowMs();
-  line.Type(caller.enter);
-  caller.ok = caller.ok && AwaitMenu(line);
-  caller.menus.push_back(NowMs() - pressed);
+  ToMenu(caller);
 }
 
 void BeginListing(Caller& caller) {

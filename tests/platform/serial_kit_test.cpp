@@ -559,24 +559,35 @@ TEST(SerialKit, CheckingTheCallersDeviceFailsAsOpeningItWouldAndChangesNothing) 
   ::close(ends[1]);
 }
 
+// A listener on a port of the loopback address that the system chose.
+struct LoopbackListener {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+
+  LoopbackListener() {
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+    }
+  }
+  ~LoopbackListener() { ::close(fd); }
+  std::string Place() const { return "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)); }
+};
+
 // A host that waits for the door: the line is a connection the door makes
 // (the check makes none), its own to close, and no child program inherits it.
 TEST(SerialKit, ATcpPlaceIsAConnectionTheDoorMakesAndCloses) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  UseCallerDevice("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+  const LoopbackListener listener;
+  UseCallerDevice(listener.Place());
   CheckCallerDevice(1);
-  pollfd knock{listener, POLLIN, 0};
+  pollfd knock{listener.fd, POLLIN, 0};
   EXPECT_EQ(poll(&knock, 1, 50), 0) << "the check connected";
   SerialKit& kit = TheSerialKit();
   kit.OpenComm(1, 0, 8, 0, 0, 3);
-  const int host = accept(listener, nullptr, nullptr);
+  const int host = accept(listener.fd, nullptr, nullptr);
   ASSERT_GE(host, 0);
   const bool closedOnExec = fcntl(kit.WaitHandle(), F_GETFD) & FD_CLOEXEC;
   kit.WriteComm("hello");
@@ -597,7 +608,6 @@ TEST(SerialKit, ATcpPlaceIsAConnectionTheDoorMakesAndCloses) {
   const ssize_t afterClose = recv(host, &after, 1, 0);
   UseCallerDevice("");
   ::close(host);
-  ::close(listener);
 
   EXPECT_TRUE(closedOnExec);
   EXPECT_EQ(std::string(sent, static_cast<size_t>(sentCount > 0 ? sentCount : 0)), "hello");
@@ -608,17 +618,11 @@ TEST(SerialKit, ATcpPlaceIsAConnectionTheDoorMakesAndCloses) {
 // A gathered write is a whole screen: on a TCP socket Nagle's algorithm
 // would hold the next one back. The host's socket gets its setting back.
 TEST(SerialKit, ATcpSocketSendsAtOnceAndGetsTheHostsSettingBack) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const LoopbackListener listener;
   const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
-  const int host = accept(listener, nullptr, nullptr);
+  ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&listener.address), listener.length),
+            0);
+  const int host = accept(listener.fd, nullptr, nullptr);
   ASSERT_GE(host, 0);
   const auto noDelay = [host] {
     int value = -1;
@@ -636,7 +640,6 @@ TEST(SerialKit, ATcpSocketSendsAtOnceAndGetsTheHostsSettingBack) {
   UseCallerDevice("");
   ::close(host);
   ::close(client);
-  ::close(listener);
 
   EXPECT_EQ(before, 0);
   EXPECT_NE(open, 0);
