@@ -134,6 +134,14 @@ bool ReadyNow(int fd, short events) {
   return poll(&p, 1, 0) > 0;
 }
 
+constexpr short kLineGone = POLLHUP | POLLERR | POLLNVAL;
+
+// poll() says the other end of `fd` hung up, or the descriptor failed.
+bool HungUp(int fd) {
+  pollfd p{fd, 0, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & kLineGone);
+}
+
 // What read() and write() give, EAGAIN included, whatever the way.
 ssize_t ReadSome(const LineEnd& end, char* bytes, size_t size) {
   switch (end.way) {
@@ -373,8 +381,7 @@ class HostSerialKit final : public SerialKit {
   // its reader going away is a hang-up as well.
   int OutputHandle() const { return watchOutput_ && WaitHandle() >= 0 ? out_.fd : -1; }
   void LookAtOutput() {
-    pollfd p{out_.fd, 0, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) carrierLost_ = true;
+    if (HungUp(out_.fd)) carrierLost_ = true;
   }
 
  private:
@@ -385,12 +392,7 @@ class HostSerialKit final : public SerialKit {
       int bits = 0;
       if (ioctl(in_.fd, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CD)) carrierLost_ = true;
     }
-    pollfd p[2] = {{in_.fd, 0, 0}, {out_.fd, 0, 0}};
-    if (poll(p, out_.fd == in_.fd ? 1 : 2, 0) > 0) {
-      for (const pollfd& q : p) {
-        if (q.revents & (POLLHUP | POLLERR | POLLNVAL)) carrierLost_ = true;
-      }
-    }
+    if (HungUp(in_.fd) || (out_.fd != in_.fd && HungUp(out_.fd))) carrierLost_ = true;
   }
 
   enum class PumpUntil { kNothingLeft, kShortRead };
@@ -437,7 +439,7 @@ class HostSerialKit final : public SerialKit {
     for (;;) {
       pollfd p[2] = {{out_.fd, POLLOUT, 0}, {in_.fd, POLLIN, 0}};
       const int ready = poll(p, 2, kFlowCheckMs);
-      if (ready > 0 && ((p[0].revents | p[1].revents) & (POLLHUP | POLLERR | POLLNVAL))) {
+      if (ready > 0 && ((p[0].revents | p[1].revents) & kLineGone)) {
         carrierLost_ = true;
         return false;
       }
