@@ -77,11 +77,21 @@ const KeyTrap* NextTrap() {
   return nullptr;
 }
 
-void ServeTrappedKeys() {
+// Whether a handler ran.
+bool ServeTrappedKeys() {
+  bool ran = false;
   while (const KeyTrap* trap = NextTrap()) {
     const Running running(BitOf(*trap));
     WithBannerTrap(trap->location, trap->handler);
+    ran = true;
   }
+  return ran;
+}
+
+double SecondsToStatusTimer(const ClockReading& now) {
+  const FrameworkState& state = Framework();
+  if (!state.StatusTimerRunning) return kIdleWait;
+  return kStatusPeriod - SecondsBetween(state.StatusTimerMark, now);
 }
 
 bool CallerGone() {
@@ -95,7 +105,10 @@ bool CallerGone() {
 
 void CheckPoint() {
   FrameworkState& state = Framework();
-  ServeBetweenWaits();
+  // One reading serves the whole check point, which comes many times a page,
+  // unless a handler ran meanwhile: that may have taken minutes.
+  ClockReading now = TheClock().Now();
+  ServeBetweenWaits(now);
   TheKeyboard().Pump();
   if (const std::optional<std::string> gone = TakeGoneSysopTerminal()) {
     AppendToLintel("NOTE",
@@ -105,9 +118,9 @@ void CheckPoint() {
   if (TheCallerLine().TakeOutputHeldTooLong()) KeyboardTimedOut();
   if (state.KeyTrapsEnabled) {
     TakeTrappedKeys();
-    ServeTrappedKeys();
+    if (ServeTrappedKeys()) now = TheClock().Now();
   }
-  if (state.StatusTimerRunning && SecondsToStatusTimer() <= 0) {
+  if (state.StatusTimerRunning && SecondsToStatusTimer(now) <= 0) {
     state.StatusTimerMark = TheClock().Now();
     UpdateStatusLine();
   }
@@ -130,10 +143,6 @@ void StartStatusTimer() {
 
 void ArmCarrierEvent(bool armed) { Framework().CarrierEventArmed = armed; }
 
-double SecondsToStatusTimer() {
-  const FrameworkState& state = Framework();
-  if (!state.StatusTimerRunning) return kIdleWait;
-  return kStatusPeriod - SecondsSince(state.StatusTimerMark);
-}
+double SecondsToStatusTimer() { return SecondsToStatusTimer(TheClock().Now()); }
 
 }  // namespace aph

@@ -90,8 +90,9 @@ void InstallClock(Clock* clock) { installed = clock ? clock : &realClock; }
 
 double RealSeconds(double seconds) { return seconds / TestClockRate(); }
 
-double SecondsSince(const ClockReading& mark) {
-  const ClockReading now = TheClock().Now();
+double SecondsSince(const ClockReading& mark) { return SecondsBetween(mark, TheClock().Now()); }
+
+double SecondsBetween(const ClockReading& mark, const ClockReading& now) {
   const bool sameDay = now.day == mark.day && now.month == mark.month && now.year == mark.year;
   const long days = sameDay ? 0 : DayNumber(now) - DayNumber(mark);
   const double elapsed =

@@ -29,6 +29,8 @@ void InstallClock(Clock* clock);
 // clock set back a little (an NTP correction) counts as no time, not as most
 // of a day.
 double SecondsSince(const ClockReading& mark);
+// The same up to the reading `now`, for a caller that has one already.
+double SecondsBetween(const ClockReading& mark, const ClockReading& now);
 
 // Real seconds for `seconds` of the host clock: every wait on the host goes
 // through here. The same, unless the end-to-end tests run the clock faster.

@@ -30,16 +30,13 @@ std::vector<Added>& Sources() {
   return *sources;
 }
 
-// Runs `what` of the sources numbered `ids` that are still there: running
-// one may add or remove another.
-void RunEach(const std::vector<int>& ids, std::function<void()> WaitSource::*what) {
-  for (int id : ids) {
-    const auto added = std::find_if(Sources().begin(), Sources().end(),
-                                    [id](const Added& each) { return each.id == id; });
-    if (added == Sources().end() || !(added->source.get()->*what)) continue;
-    const std::shared_ptr<const WaitSource> running = added->source;
-    (running.get()->*what)();
-  }
+// Runs `what` of the source numbered `id` if it is still there: running one
+// may add or remove another.
+void RunOne(int id, std::function<void()> WaitSource::*what) {
+  const auto added = std::ranges::find(Sources(), id, &Added::id);
+  if (added == Sources().end() || !(added->source.get()->*what)) return;
+  const std::shared_ptr<const WaitSource> running = added->source;
+  (running.get()->*what)();
 }
 
 enum class Watching { Input, Keys };
@@ -77,6 +74,19 @@ int PollTimeout(double seconds) {
   return ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
+// A poll's handles and the sources they are for, kept for the next poll: a
+// poll within a source it serves finds none kept and makes its own.
+struct PollList {
+  std::vector<pollfd> watched;
+  std::vector<int> ids;
+};
+
+// Never freed, as the sources are not.
+PollList& KeptPollList() {
+  static auto* kept = new PollList;
+  return *kept;
+}
+
 // One poll() over every handle the wait watches, for at most `maxSeconds`,
 // woken early for a lone ESC the keyboard holds back in case a key sequence
 // follows it. A source is served as soon as it wakes the poll, so what it
@@ -84,8 +94,11 @@ int PollTimeout(double seconds) {
 void PollHandles(Watching watching, double maxSeconds) {
   const double held = TheKeyboard().SecondsToHeldKey();
   if (held >= 0 && held < maxSeconds) maxSeconds = held;
-  std::vector<pollfd> watched;
-  std::vector<int> ids;
+  PollList list = std::exchange(KeptPollList(), {});
+  std::vector<pollfd>& watched = list.watched;
+  std::vector<int>& ids = list.ids;
+  watched.clear();
+  ids.clear();
   for (int fd : {TheKeyboard().WaitHandle(), EndSignalHandle()}) {
     if (fd >= 0) watched.push_back({fd, POLLIN, 0});
   }
@@ -100,17 +113,23 @@ void PollHandles(Watching watching, double maxSeconds) {
   // An interrupted poll returns too: whatever the signal was, the caller looks again.
   poll(watched.data(), watched.size(), PollTimeout(maxSeconds));
   lastPoll = TheClock().Now();
-  std::vector<int> woken;
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (watched[fixed + i].revents != 0) woken.push_back(ids[i]);
+    if (watched[fixed + i].revents != 0) RunOne(ids[i], &WaitSource::serve);
   }
-  RunEach(woken, &WaitSource::serve);
+  KeptPollList() = std::move(list);
 }
 
 void RunAll(std::function<void()> WaitSource::*what) {
-  std::vector<int> all;
-  for (const Added& added : Sources()) all.push_back(added.id);
-  RunEach(all, what);
+  if (Sources().empty()) return;
+  // Ids only grow, so the list is in their order: a source added meanwhile
+  // waits for the next time.
+  const int last = Sources().back().id;
+  for (int id = 0;;) {
+    const auto next = std::ranges::upper_bound(Sources(), id, {}, &Added::id);
+    if (next == Sources().end() || next->id > last) return;
+    id = next->id;
+    RunOne(id, what);
+  }
 }
 
 // Draws the screen where the sysop may be looking: the console, a watcher.
@@ -147,8 +166,8 @@ void WaitForInput(double maxSeconds) { Wait(Watching::Input, maxSeconds); }
 
 void WaitForKey(double maxSeconds) { Wait(Watching::Keys, maxSeconds); }
 
-void ServeBetweenWaits() {
-  if (lastPoll && SecondsSince(*lastPoll) < kBetweenWaitsSeconds) return;
+void ServeBetweenWaits(const ClockReading& now) {
+  if (lastPoll && SecondsBetween(*lastPoll, now) < kBetweenWaitsSeconds) return;
   if (AnyHandle(Watching::Keys)) PollHandles(Watching::Keys, 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/clock.h"
+
 namespace aph {
 
 // What a wait watches besides the local keyboard and the end signals, added
@@ -57,8 +59,9 @@ void WaitForKey(double maxSeconds);
 // (a screen sent whole, a long listing): once a tenth of a second has passed
 // since the last poll, polls what WaitForKey watches without waiting and
 // serves the sources that are ready, so that a sysop watching from elsewhere
-// sees the screen move and is heard meanwhile.
-void ServeBetweenWaits();
+// sees the screen move and is heard meanwhile. `now` is the check point's
+// reading of the clock.
+void ServeBetweenWaits(const ClockReading& now);
 
 // Pauses up to `seconds` or until the local keyboard has a key, which is used
 // up; `eachPass` runs before every look (the door serves its check points

@@ -317,7 +317,7 @@ TEST(InputWait, BetweenWaitsTheSysopsSourcesAreServedATenthOfASecondApart) {
   int expected = 1;
   for (const auto& step : steps) {
     clock.Advance(step.after);
-    step.wait ? WaitForKey(0) : ServeBetweenWaits();
+    step.wait ? WaitForKey(0) : ServeBetweenWaits(clock.Now());
     expected += step.served;
     EXPECT_EQ(sysop, expected) << "after " << step.after << (step.wait ? " and a wait" : "");
   }
