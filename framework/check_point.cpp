@@ -94,8 +94,7 @@ double SecondsToStatusTimer(const ClockReading& now) {
   return kStatusPeriod - SecondsBetween(state.StatusTimerMark, now);
 }
 
-bool CallerGone() {
-  const FrameworkState& state = Framework();
+bool CallerGone(const FrameworkState& state) {
   if (state.CallerGoneServed) return false;
   if (state.KeyTrapsEnabled && EndSignalled()) return true;
   return state.CarrierEventArmed && Session().IsRemote() && TheSerialKit().CarrierFoundLost();
@@ -114,7 +113,7 @@ void CheckPoint() {
     AppendToLintel("NOTE",
                    *gone + " went away: the session goes on without the local screen and keyboard");
   }
-  if (CallerGone()) CarrierLostExit();
+  if (CallerGone(state)) CarrierLostExit();
   if (TheCallerLine().TakeOutputHeldTooLong()) KeyboardTimedOut();
   if (state.KeyTrapsEnabled) {
     TakeTrappedKeys();

@@ -34,8 +34,8 @@ double TestClockRate() {
 timespec HostTime() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  static const timespec first = now;
   if (TestClockRate() == 1) return now;
+  static const timespec first = now;
   const std::int64_t since =
       (now.tv_sec - first.tv_sec) * kNanoseconds + now.tv_nsec - first.tv_nsec;
   const std::int64_t at = first.tv_sec * kNanoseconds + first.tv_nsec +
@@ -49,17 +49,18 @@ class RealClock final : public Clock {
     const timespec ts = HostTime();
     // The check points read the clock many times a second: the zone's rules
     // are looked up once for each new second.
-    if (ts.tv_sec != localSecond_) {
-      localtime_r(&ts.tv_sec, &local_);
-      localSecond_ = ts.tv_sec;
+    if (ts.tv_sec != second_) {
+      tm local;
+      localtime_r(&ts.tv_sec, &local);
+      second_ = ts.tv_sec;
+      secondStart_ = {
+          .year = local.tm_year + 1900,
+          .month = local.tm_mon + 1,
+          .day = local.tm_mday,
+          .secondsSinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec};
     }
-    const tm& local = local_;
-    ClockReading r;
-    r.year = local.tm_year + 1900;
-    r.month = local.tm_mon + 1;
-    r.day = local.tm_mday;
-    r.secondsSinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                             static_cast<double>(ts.tv_nsec) / 1e9;
+    ClockReading r = secondStart_;
+    r.secondsSinceMidnight += static_cast<double>(ts.tv_nsec) / 1e9;
     return r;
   }
 
@@ -67,8 +68,8 @@ class RealClock final : public Clock {
   void Sleep(double seconds) override { SleepUnlessEnded(RealSeconds(seconds)); }
 
  private:
-  time_t localSecond_ = -1;
-  tm local_{};
+  time_t second_ = -1;
+  ClockReading secondStart_;
 };
 
 RealClock realClock;

@@ -350,6 +350,7 @@ void ResumeSysopTerminal() {
 int SysopTerminalHandle() { return console ? console->fd : -1; }
 
 std::optional<std::string> TakeGoneSysopTerminal() {
+  if (!goneTerminal) return std::nullopt;
   return std::exchange(goneTerminal, std::nullopt);
 }
 
