@@ -104,9 +104,10 @@ bool CallerGone(const FrameworkState& state) {
 
 void CheckPoint() {
   FrameworkState& state = Framework();
-  // One reading serves the whole check point, which comes many times a page,
-  // unless a handler ran meanwhile: that may have taken minutes.
-  ClockReading now = TheClock().Now();
+  // One coarse reading serves the whole check point, which comes many times a
+  // page and times only tenths of a second and more, unless a handler ran
+  // meanwhile: that may have taken minutes.
+  ClockReading now = TheClock().NowCoarse();
   ServeBetweenWaits(now);
   TheKeyboard().Pump();
   if (const std::optional<std::string> gone = TakeGoneSysopTerminal()) {
@@ -117,7 +118,7 @@ void CheckPoint() {
   if (TheCallerLine().TakeOutputHeldTooLong()) KeyboardTimedOut();
   if (state.KeyTrapsEnabled) {
     TakeTrappedKeys();
-    if (ServeTrappedKeys()) now = TheClock().Now();
+    if (ServeTrappedKeys()) now = TheClock().NowCoarse();
   }
   if (state.StatusTimerRunning && SecondsToStatusTimer(now) <= 0) {
     state.StatusTimerMark = TheClock().Now();

@@ -31,9 +31,9 @@ double TestClockRate() {
 
 // The host's time, its seconds since the program's first reading passing at
 // the test rate: the first reading is the host's own.
-timespec HostTime() {
+timespec HostTime(clockid_t clock) {
   timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(clock, &now);
   if (TestClockRate() == 1) return now;
   static const timespec first = now;
   const std::int64_t since =
@@ -45,10 +45,18 @@ timespec HostTime() {
 
 class RealClock final : public Clock {
  public:
-  ClockReading Now() override {
-    const timespec ts = HostTime();
-    // The check points read the clock many times a second: the zone's rules
-    // are looked up once for each new second.
+  ClockReading Now() override { return Reading(HostTime(CLOCK_REALTIME)); }
+
+  // The host's last tick, which costs a fraction of a fine reading.
+  ClockReading NowCoarse() override { return Reading(HostTime(CLOCK_REALTIME_COARSE)); }
+
+  // An ending signal cuts the sleep short, so that no pause outlasts it.
+  void Sleep(double seconds) override { SleepUnlessEnded(RealSeconds(seconds)); }
+
+ private:
+  // The check points read the clock many times a second: the zone's rules
+  // are looked up once for each new second.
+  ClockReading Reading(const timespec& ts) {
     if (ts.tv_sec != second_) {
       tm local;
       localtime_r(&ts.tv_sec, &local);
@@ -64,10 +72,6 @@ class RealClock final : public Clock {
     return r;
   }
 
-  // An ending signal cuts the sleep short, so that no pause outlasts it.
-  void Sleep(double seconds) override { SleepUnlessEnded(RealSeconds(seconds)); }
-
- private:
   time_t second_ = -1;
   ClockReading secondStart_;
 };

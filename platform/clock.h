@@ -17,6 +17,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading Now() = 0;
+  // Now to within the host's clock tick (a few milliseconds; the PC's ticked
+  // every 55), for what is asked many times a second about tenths of a
+  // second or more.
+  virtual ClockReading NowCoarse() { return Now(); }
   // Sleeps until the time of day has moved on by `seconds` (or the fake says so).
   virtual void Sleep(double seconds) = 0;
 };

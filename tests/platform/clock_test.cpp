@@ -37,5 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
         SinceCase{"TwoDays", {1996, 3, 5, 50}, {1996, 3, 7, 50}, 172800}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A coarse reading lags a fine one by the host's tick at most, and is never
+// ahead of it: the check points' timers start from fine readings.
+TEST(RealClock, ACoarseReadingIsATickBehindAFineOneAtMost) {
+  for (int i = 0; i < 1000; ++i) {
+    const ClockReading coarse = TheClock().NowCoarse();
+    const ClockReading fine = TheClock().Now();
+    ASSERT_EQ(SecondsBetween(fine, coarse), 0.0) << "the coarse reading is ahead";
+    ASSERT_LT(SecondsBetween(coarse, fine), 0.1);
+  }
+}
+
 }  // namespace
 }  // namespace aph
