@@ -50,32 +50,32 @@ void CallerLine::SendReplies() {
 
 void CallerLine::Send(std::string_view bytes) {
   if (!Session().IsRemote()) return;
-  sent_.clear();
-  AppendToCallerCharset(sent_, bytes, form_.charset);
-  Write(sent_);
+  Write([&](std::string& out) { AppendToCallerCharset(out, bytes, form_.charset); });
 }
 
 void CallerLine::SendFileText(std::string_view text, std::string_view ending) {
   if (!Session().IsRemote()) return;
-  sent_.clear();
-  AppendFileTextToCallerCharset(sent_, text, form_.charset);
-  AppendToCallerCharset(sent_, ending, form_.charset);
-  Write(sent_);
+  Write([&](std::string& out) {
+    AppendFileTextToCallerCharset(out, text, form_.charset);
+    AppendToCallerCharset(out, ending, form_.charset);
+  });
 }
 
-// WriteComm takes the bytes in before it writes anything, so the buffers are
-// free again however the write goes.
-void CallerLine::Write(std::string_view sent) {
+// The caller's bytes are converted straight into what the kit gathers. Over
+// telnet the answers the protocol owes the peer go first, in the same write,
+// and only the caller's bytes after them are escaped.
+template <class Append>
+void CallerLine::Write(const Append& append) {
   SerialKit& serial = TheSerialKit();
-  if (!form_.telnet) {
-    serial.WriteComm(sent);
-    return;
+  std::string& out = serial.OutputBuffer();
+  if (form_.telnet) {
+    out += replies_;
+    replies_.clear();
   }
-  // The answers the protocol owes the peer go first, in the same write.
-  wire_.assign(replies_);
-  replies_.clear();
-  TelnetFilter::AppendEscaped(wire_, sent);
-  serial.WriteComm(wire_);
+  const size_t text = out.size();
+  append(out);
+  if (form_.telnet) TelnetFilter::EscapeFrom(out, text);
+  serial.OutputAppended();
 }
 
 // Asked at the check point rather than after each Send: the write that gave

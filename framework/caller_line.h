@@ -65,8 +65,10 @@ class CallerLine {
 
   std::optional<unsigned char> Take(LookAtLine look);
 
-  // Whole bytes for the caller, in the line's protocol.
-  void Write(std::string_view sent);
+  // One WriteComm of what `append` appends to the string it is given (the
+  // caller's bytes), in the line's protocol.
+  template <class Append>
+  void Write(const Append& append);
   // One byte as it arrives, through telnet; the answers it asks for wait in
   // `replies_` for the next read or write.
   bool TakeTelnet(unsigned char byte, unsigned char& data);
@@ -75,9 +77,6 @@ class CallerLine {
   CallerLineForm form_;
   TelnetFilter telnet_;
   std::string replies_;
-  // Kept between sends so that a line of text costs no allocation.
-  std::string sent_;
-  std::string wire_;
   Utf8Keys utf8_;
   CallerKeys keys_;
   HeldOutput held_ = HeldOutput::kFlowing;

@@ -329,6 +329,15 @@ class HostSerialKit final : public SerialKit {
   void WriteComm(std::string_view bytes) override {
     if (!IsOpen()) return;
     gathered_ += bytes;
+    OutputAppended();
+  }
+
+  std::string& OutputBuffer() override { return gathered_; }
+
+  // What was appended while no port is open goes nowhere, as WriteComm's
+  // bytes do.
+  void OutputAppended() override {
+    if (!IsOpen()) gathered_.clear();
     if (gathered_.size() >= kOutputBound) FlushOutput();
   }
 
@@ -499,6 +508,13 @@ void CloseHostLine() { hostKit.CloseComm(); }
 });
 
 }  // namespace
+
+std::string& SerialKit::OutputBuffer() {
+  appended_.clear();
+  return appended_;
+}
+
+void SerialKit::OutputAppended() { WriteComm(appended_); }
 
 SerialKit& TheSerialKit() { return *installed; }
 

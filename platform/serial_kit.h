@@ -55,6 +55,12 @@ class SerialKit {
   // sends them, in order and in one write where it can, at FlushOutput or
   // once kOutputBound bytes are gathered.
   virtual void WriteComm(std::string_view bytes) = 0;
+  // A write built in place, for a writer that converts as it goes: what it
+  // appends to OutputBuffer() goes as one WriteComm of those bytes at
+  // OutputAppended(), and nothing writes between the two. The host kit hands
+  // out what it gathers, so the bytes are copied no more.
+  virtual std::string& OutputBuffer();
+  virtual void OutputAppended();
   // Sends what WriteComm gathered, as WriteComm says. Every wait, pause and
   // hand-over of the line asks for it first, so the caller sees a screen in
   // one piece. A kit that writes at once has nothing to send.
@@ -77,6 +83,9 @@ class SerialKit {
   // The handle a wait watches for received characters, or -1; -1 too once
   // CarrierLost or CarrierFoundLost has reported the line gone.
   virtual int WaitHandle() const = 0;
+
+ private:
+  std::string appended_;
 };
 
 // What the host kit gathers at most before it writes.

@@ -1,5 +1,7 @@
 #include "terminal/telnet.h"
 
+#include <algorithm>
+
 namespace aph {
 namespace {
 
@@ -147,23 +149,26 @@ void TelnetFilter::Negotiate(unsigned char verb, unsigned char option, std::stri
 }
 
 std::string TelnetFilter::Escaped(std::string_view bytes) {
-  std::string escaped;
-  AppendEscaped(escaped, bytes);
+  std::string escaped(bytes);
+  EscapeFrom(escaped, 0);
   return escaped;
 }
 
-void TelnetFilter::AppendEscaped(std::string& out, std::string_view bytes) {
-  out.reserve(out.size() + bytes.size());
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t iac = bytes.find(static_cast<char>(kIac), at);
-    if (iac == std::string_view::npos) {
-      out.append(bytes.substr(at));
-      return;
-    }
-    // The IAC goes out twice: once with the run before it, once on its own.
-    out.append(bytes.substr(at, iac + 1 - at));
-    out += static_cast<char>(kIac);
-    at = iac + 1;
+// Most text has no 0xFF, and one look tells so. Otherwise each byte moves up
+// by the IACs before it, from the end back, so nothing is overwritten unread.
+void TelnetFilter::EscapeFrom(std::string& bytes, size_t from) {
+  const size_t first = bytes.find(static_cast<char>(kIac), from);
+  if (first == std::string::npos) return;
+  size_t iacs = static_cast<size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                                               bytes.end(), static_cast<char>(kIac)));
+  size_t read = bytes.size();
+  bytes.resize(bytes.size() + iacs);
+  for (size_t write = bytes.size(); iacs > 0;) {
+    const char byte = bytes[--read];
+    bytes[--write] = byte;
+    if (byte != static_cast<char>(kIac)) continue;
+    bytes[--write] = byte;
+    --iacs;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,8 +54,9 @@ class TelnetFilter {
 
   // `bytes` as sent on the line: every 0xFF doubled.
   static std::string Escaped(std::string_view bytes);
-  // The same, appended to `out`.
-  static void AppendEscaped(std::string& out, std::string_view bytes);
+  // The same in place, for `bytes` from `from` on: what comes before is
+  // kept as it is.
+  static void EscapeFrom(std::string& bytes, size_t from);
 
  private:
   enum class Position : std::uint8_t {

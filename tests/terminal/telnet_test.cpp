@@ -195,11 +195,35 @@ TEST(TelnetFilter, EscapedDoublesEveryFf) {
     return bytes;
   }();
   EXPECT_EQ(Whole(TelnetFilter::Escaped(every)).data, every);
-  std::string after = "kept\xff";
-  TelnetFilter::AppendEscaped(after, "a\xff");
+  std::string after =
+      "kept\xff"
+      "a\xff";
+  TelnetFilter::EscapeFrom(after, 5);
   EXPECT_EQ(after,
             "kept\xff"
             "a\xff\xff");
+}
+
+// In place, the 0xFF before `from` are the line's own and stay single; those
+// after it move up by the ones doubled before them.
+TEST(TelnetFilter, EscapeFromDoublesOnlyWhatFollows) {
+  const struct {
+    std::string bytes;
+    size_t from;
+    std::string escaped;
+  } cases[] = {
+      {"", 0, ""},
+      {"\xff\xfb\x06", 3, "\xff\xfb\x06"},
+      {"\xff\xfb\x06\xff", 3, "\xff\xfb\x06\xff\xff"},
+      {"\xff\xff", 1, "\xff\xff\xff"},
+      {"\xffx\xff\xffy\xff", 0, "\xff\xffx\xff\xff\xff\xffy\xff\xff"},
+      {"xy\xffz", 2, "xy\xff\xffz"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.bytes;
+    TelnetFilter::EscapeFrom(bytes, c.from);
+    EXPECT_EQ(bytes, c.escaped) << c.from;
+  }
 }
 
 // The peer answers each of the door's replies with its opposite (WILL with
