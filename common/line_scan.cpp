@@ -42,9 +42,33 @@ std::uint64_t BytesEqual(const char* chunk, size_t n, char byte) {
   };
   return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
 }
+
+// Bit i set where chunk[i] is a CR or an LF, each 16 bytes read once; a
+// line's end is most often in its first chunk.
+[[gnu::always_inline]] inline std::uint64_t ChunkLineEnds(const char* chunk) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const auto ends = [&](int part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk) + part);
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+  };
+  const __m128i a = ends(0);
+  const __m128i b = ends(1);
+  const __m128i c = ends(2);
+  const __m128i d = ends(3);
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) return 0;
+  const auto bits = [](__m128i found) {
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))};
+  };
+  return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+}
 #else
 [[gnu::always_inline]] inline std::uint64_t ChunkEqual(const char* chunk, char byte) {
   return BytesEqual(chunk, kChunk, byte);
+}
+
+[[gnu::always_inline]] inline std::uint64_t ChunkLineEnds(const char* chunk) {
+  return BytesEqual(chunk, kChunk, '\r') | BytesEqual(chunk, kChunk, '\n');
 }
 #endif
 
@@ -100,7 +124,14 @@ bool HasAvx2() { return false; }
 
 }  // namespace
 
+// One look at each whole chunk finds a CR or an LF alike; the rest, shorter
+// than a chunk, is left to memchr, the LF first so that the CR's search
+// stops where the line does.
 const char* FindLineEnd(const char* from, const char* end) {
+  for (; end - from >= static_cast<std::ptrdiff_t>(kChunk); from += kChunk) {
+    const std::uint64_t ends = ChunkLineEnds(from);
+    if (ends != 0) return from + std::countr_zero(ends);
+  }
   const auto* lf =
       static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
   const char* limit = lf ? lf : end;

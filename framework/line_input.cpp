@@ -237,10 +237,11 @@ void LineInputSteps(const LineOptions& options) {
   }
 }
 
+// Built once: a prompt on every page must cost no allocation.
 struct PromptTexts {
   std::string ansiFirst;   // blinking, at row 23
   std::string ansiSecond;  // right behind it, or empty
-  int eraseBlanks;
+  std::string erase;       // the blanks that take the ANSI prompt away
   bool eraseCentred;
   std::string plain;
 };
@@ -260,8 +261,7 @@ void Prompt(const PromptTexts& texts) {
   state.SuppressNewline = 1;
   LineInput({.maxLength = 1, .echoFore = 10});
   if (ansi) {
-    ShowText(std::string(static_cast<size_t>(texts.eraseBlanks), ' '),
-             {.fore = 12, .row = 23, .column = 1, .centre = texts.eraseCentred});
+    ShowText(texts.erase, {.fore = 12, .row = 23, .column = 1, .centre = texts.eraseCentred});
     state.CursorRow = row;
     state.CursorCol = column;
   }
@@ -274,17 +274,18 @@ void LineInput(const LineOptions& options) {
 }
 
 void PressEnter() {
-  WithBannerTrap(kPressEnterLocation, [] {
-    Prompt({std::string(27, ' ') + "Press <}ENTER}> to Continue", "", 55, false,
-            std::string(27, ' ') + "Press <ENTER> to Continue"});
-  });
+  static const PromptTexts texts = {std::string(27, ' ') + "Press <}ENTER}> to Continue", "",
+                                    std::string(55, ' '), false,
+                                    std::string(27, ' ') + "Press <ENTER> to Continue"};
+  WithBannerTrap(kPressEnterLocation, [] { Prompt(texts); });
 }
 
 void PressEnterOrExit() {
-  WithBannerTrap(kPressEnterOrExitLocation, [] {
-    Prompt({std::string(20, ' ') + "Press <}ENTER}> to Continue or", "<}E}> to Exit", 65, true,
-            std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit"});
-  });
+  static const PromptTexts texts = {
+      std::string(20, ' ') + "Press <}ENTER}> to Continue or", "<}E}> to Exit",
+      std::string(65, ' '), true,
+      std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit"};
+  WithBannerTrap(kPressEnterOrExitLocation, [] { Prompt(texts); });
 }
 
 }  // namespace aph

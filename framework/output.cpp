@@ -86,19 +86,14 @@ MarkupPair FindPair(std::string_view text) {
   return {};
 }
 
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
-  out.append(digits, end.ptr);
-}
-
+// Put together first and appended once.
 void AppendCursor(std::string& out, int row, int column) {
-  out += FrameworkState::EscChar;
-  out += '[';
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'f';
+  char sequence[32] = {FrameworkState::EscChar[0], '['};
+  char* at = std::to_chars(sequence + 2, std::end(sequence), row).ptr;
+  *at++ = ';';
+  at = std::to_chars(at, std::end(sequence), column).ptr;
+  *at++ = 'f';
+  out.append(sequence, at);
 }
 
 // The parts of a text around its markup pair, the markers left out.

@@ -59,6 +59,25 @@ TEST(ScanLineEnds, SameAsReadingByteByByte) {
   }
 }
 
+// Against a byte-by-byte reading: texts of each length up to 200 with few
+// line ends, so that the first falls in a whole 64-byte step, in the rest
+// after the last one, or nowhere.
+TEST(FindLineEnd, SameAsReadingByteByByte) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<size_t> pick(0, 99);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string text(static_cast<size_t>(trial) % 201, 'a');
+    for (char& c : text) {
+      const size_t p = pick(random);
+      c = p == 0 ? '\r' : p == 1 ? '\n' : 'a';
+    }
+    const size_t first = text.find_first_of("\r\n");
+    const char* const from = text.data();
+    const char* const expected = first == std::string::npos ? nullptr : from + first;
+    EXPECT_EQ(FindLineEnd(from, from + text.size()), expected) << trial;
+  }
+}
+
 // Every way of the scan this processor runs, against a byte-by-byte reading:
 // texts of "+", line ends and letters of each length up to 200, so that the
 // last 64-byte step holds from 1 to 64 bytes, counted whole and stopped at
