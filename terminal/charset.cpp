@@ -1,5 +1,6 @@
 #include "terminal/charset.h"
 
+#include <algorithm>
 #include <array>
 
 #include "terminal/cp437.h"
@@ -37,6 +38,19 @@ void AppendSent(std::string& out, unsigned char code, Charset charset) {
   } else {
     out += Cp437Glyph(code);
   }
+}
+
+// Appends the run of codes from `low` up to 126 at the front of `text`,
+// which every set sends as they are, whole: how many bytes it took.
+std::size_t AppendAsciiRun(std::string& out, std::string_view text, unsigned char low) {
+  const auto sentAsIs = [low](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code >= low && code < 127;
+  };
+  const auto run =
+      static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), sentAsIs) - text.begin());
+  out.append(text.substr(0, run));
+  return run;
 }
 
 // The length of the ANSI sequence (ESC [ parameters final) at the front of
@@ -83,7 +97,10 @@ void AppendToCallerCharset(std::string& out, std::string_view cp437, Charset cha
     return;
   }
   out.reserve(out.size() + cp437.size());
-  for (char c : cp437) AppendSent(out, static_cast<unsigned char>(c), charset);
+  for (std::size_t at = 0; at < cp437.size(); ++at) {
+    at += AppendAsciiRun(out, cp437.substr(at), 0);
+    if (at < cp437.size()) AppendSent(out, static_cast<unsigned char>(cp437[at]), charset);
+  }
 }
 
 std::string FileTextToCallerCharset(std::string_view cp437, Charset charset) {
@@ -99,6 +116,8 @@ void AppendFileTextToCallerCharset(std::string& out, std::string_view cp437, Cha
   }
   out.reserve(out.size() + cp437.size());
   for (std::size_t at = 0; at < cp437.size(); ++at) {
+    at += AppendAsciiRun(out, cp437.substr(at), 32);
+    if (at == cp437.size()) break;
     const auto c = static_cast<unsigned char>(cp437[at]);
     if (c == kEscape) {
       if (const std::size_t length = AnsiSequenceLength(cp437.substr(at)); length != 0) {

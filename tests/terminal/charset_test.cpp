@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "terminal/cp437.h"
 
 namespace aph {
@@ -201,6 +204,30 @@ TEST(Charset, FileTextReachesTheCallerAsTheSysopsScreenShowsIt) {
     ASSERT_EQ(ascii.size(), 1u) << code;
     EXPECT_GE(ascii[0], '!') << code;
     EXPECT_LT(ascii[0], 127) << code;
+  }
+}
+
+// Plain text goes a run at a time; what the runs leave out goes a byte at a
+// time. Both must give what each byte gives alone, wherever a run ends: at a
+// code above 126, at a control, or with the text. File text without an ESC
+// is converted a byte at a time as well.
+TEST(Charset, RunsOfPlainTextAsEachByteAlone) {
+  std::mt19937 random(11);
+  const std::string pool = std::string("ab ~}\x7f\x80\xb3\xff\x01\x0e\a\r\n\t") + Byte(0);
+  std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string text(static_cast<size_t>(trial) % 40, ' ');
+    for (char& c : text) c = pool[pick(random)];
+    for (const Charset charset : {Charset::Cp437, Charset::Utf8, Charset::Ascii}) {
+      std::string sent, file;
+      for (char c : text) {
+        sent += ToCallerCharset(std::string(1, c), charset);
+        file += FileTextToCallerCharset(std::string(1, c), charset);
+      }
+      EXPECT_EQ(ToCallerCharset(text, charset), sent) << trial << " " << CharsetName(charset);
+      EXPECT_EQ(FileTextToCallerCharset(text, charset), file)
+          << trial << " " << CharsetName(charset);
+    }
   }
 }
 
