@@ -88,10 +88,11 @@ MarkupPair FindPair(std::string_view text) {
 
 // Put together first and appended once.
 void AppendCursor(std::string& out, int row, int column) {
-  char sequence[32] = {FrameworkState::EscChar[0], '['};
-  char* at = std::to_chars(sequence + 2, std::end(sequence), row).ptr;
+  constexpr std::ptrdiff_t kDigits = 11;  // room for any int
+  char sequence[2 + kDigits + 1 + kDigits + 1] = {FrameworkState::EscChar[0], '['};
+  char* at = std::to_chars(sequence + 2, sequence + 2 + kDigits, row).ptr;
   *at++ = ';';
-  at = std::to_chars(at, std::end(sequence), column).ptr;
+  at = std::to_chars(at, at + kDigits, column).ptr;
   *at++ = 'f';
   out.append(sequence, at);
 }
