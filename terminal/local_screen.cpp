@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace aph {
 namespace {
@@ -12,20 +13,63 @@ constexpr int kLargestParameter = 9999;
 
 int AtLeastOne(int value) { return value < 1 ? 1 : value; }
 
-// How many of the `most` bytes at `from` are glyphs (32 and up) before the
-// first control, eight at a time while none is among them.
-std::size_t GlyphsAtFront(const unsigned char* from, std::size_t most) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::size_t glyphs = 0;
-  for (; glyphs + 8 <= most; glyphs += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from + glyphs, sizeof word);
+// Whether the `N` bytes at `from` are all glyphs (32 and up), looked at a word
+// at a time.
+template <std::size_t N>
+bool AllGlyphs(const unsigned char* from) {
+  using Word = std::conditional_t<N % 8 == 0, std::uint64_t, std::uint32_t>;
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101);
+  Word controls = 0;
+  for (std::size_t at = 0; at < N; at += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, from + at, sizeof word);
     // A byte below 32 sets its high bit here; none of 32 and up does.
-    if (((word - 32 * kOnes) & ~word & kHighBits) != 0) break;
+    controls |= (word - 32 * kOnes) & ~word;
   }
-  while (glyphs < most && from[glyphs] >= 32) ++glyphs;
-  return glyphs;
+  return (controls & 0x80 * kOnes) == 0;
+}
+
+// `N` codes into their cells in one attribute. Read through an array of its
+// own, which the cells cannot overlap, the codes go a vector at a time.
+template <std::size_t N>
+void FillBlock(ScreenCell* cell, const unsigned char* from, unsigned char attribute) {
+  unsigned char codes[N];
+  std::memcpy(codes, from, N);
+  for (std::size_t i = 0; i < N; ++i) cell[i] = {codes[i], attribute};
+}
+
+// A block of `N` codes at `put` into their cells, when it fits in `most` and,
+// with `kGlyphsOnly`, holds no control; `put` moves past it.
+template <std::size_t N, bool kGlyphsOnly>
+void PutBlock(ScreenCell* cell, const unsigned char* from, std::size_t most,
+              unsigned char attribute, std::size_t& put) {
+  if (put + N > most || (kGlyphsOnly && !AllGlyphs<N>(from + put))) return;
+  FillBlock<N>(cell + put, from + put, attribute);
+  put += N;
+}
+
+// Puts the codes at the front of the `most` bytes at `from` into the cells from
+// `cell` on, in one attribute, and returns how many; with `kGlyphsOnly`, the
+// first control (below 32) ends them.
+template <bool kGlyphsOnly>
+std::size_t PutCodes(ScreenCell* cell, const unsigned char* from, std::size_t most,
+                     unsigned char attribute) {
+  constexpr std::size_t kBlock = 32;
+  std::size_t put = 0;
+  // Whole blocks; the last one ends where the run does, putting the same
+  // codes again in the cells it shares with the block before.
+  while (most >= kBlock && put < most) {
+    const std::size_t at = std::min(put, most - kBlock);
+    if (kGlyphsOnly && !AllGlyphs<kBlock>(from + at)) break;
+    FillBlock<kBlock>(cell + at, from + at, attribute);
+    put = at + kBlock;
+  }
+  // A short run, or the codes before a control.
+  PutBlock<16, kGlyphsOnly>(cell, from, most, attribute, put);
+  PutBlock<8, kGlyphsOnly>(cell, from, most, attribute, put);
+  PutBlock<4, kGlyphsOnly>(cell, from, most, attribute, put);
+  for (; put < most && (!kGlyphsOnly || from[put] >= 32); ++put) cell[put] = {from[put], attribute};
+  return put;
 }
 
 }  // namespace
@@ -72,11 +116,7 @@ void LocalScreen::SetWindow(int top, int bottom) {
 }
 
 void LocalScreen::Clear() {
-  Blank(windowTop_, 1, kColumns, attribute_);
-  for (int row = windowTop_ + 1; row <= windowBottom_; ++row) {
-    std::copy(std::begin(cells_[windowTop_ - 1]), std::end(cells_[windowTop_ - 1]),
-              std::begin(cells_[row - 1]));
-  }
+  for (int row = windowTop_; row <= windowBottom_; ++row) Blank(row, 1, kColumns, attribute_);
   row_ = windowTop_;
   column_ = 1;
   Changed();
@@ -90,8 +130,8 @@ void LocalScreen::Print(std::string_view text) {
       PutGlyph(static_cast<unsigned char>(text[at++]), attribute_);
       continue;
     }
-    ScreenCell* cell = &cells_[row_ - 1][column_ - 1];
-    for (const char c : text.substr(at, run)) *cell++ = {static_cast<unsigned char>(c), attribute_};
+    PutCodes<false>(&cells_[row_ - 1][column_ - 1],
+                    reinterpret_cast<const unsigned char*>(&text[at]), run, attribute_);
     column_ += static_cast<int>(run);
     at += run;
   }
@@ -116,9 +156,9 @@ void LocalScreen::WriteCells(int row, int column, std::string_view codes, unsign
   const int last =
       static_cast<int>(std::min<long>(column + static_cast<long>(codes.size()) - 1, kColumns));
   if (first > last) return;
-  for (int at = first; at <= last; ++at) {
-    cells_[row - 1][at - 1] = {static_cast<unsigned char>(codes[at - column]), attribute};
-  }
+  PutCodes<false>(&cells_[row - 1][first - 1],
+                  reinterpret_cast<const unsigned char*>(&codes[first - column]),
+                  static_cast<std::size_t>(last - first + 1), attribute);
   Changed();
 }
 
@@ -131,19 +171,22 @@ void LocalScreen::AnsiSysWrite(std::string_view bytes) {
   const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = next + bytes.size();
   while (next != end) {
-    // A file's text is mostly glyphs: a run of them short of the row's end
-    // goes straight into the row.
-    if (ansiState_ == AnsiState::kText) {
-      const std::size_t glyphs = GlyphsAtFront(
-          next, std::min<std::size_t>(static_cast<std::size_t>(end - next), kColumns - column_));
-      ScreenCell* const cell = &cells_[row_ - 1][column_ - 1];
-      const unsigned char attribute = ansiAttribute_;
-      for (std::size_t i = 0; i < glyphs; ++i) cell[i] = {next[i], attribute};
+    if (ansiState_ != AnsiState::kText) {
+      ConsoleByte(*next++);
+    } else if (*next < 32) {
+      ConsoleControl(*next++);
+    } else if (column_ == kColumns) {
+      PutGlyph(*next++, ansiAttribute_);
+    } else {
+      // A file's text is mostly glyphs: a run of them short of the row's end
+      // goes straight into the row.
+      const std::size_t room =
+          std::min<std::size_t>(static_cast<std::size_t>(end - next), kColumns - column_);
+      const std::size_t glyphs =
+          PutCodes<true>(&cells_[row_ - 1][column_ - 1], next, room, ansiAttribute_);
       column_ += static_cast<int>(glyphs);
       next += glyphs;
-      if (next == end) break;
     }
-    ConsoleByte(*next++);
   }
   if (!bytes.empty()) Changed();
 }
@@ -169,16 +212,18 @@ void LocalScreen::LineFeed(unsigned char fill) {
 }
 
 void LocalScreen::ScrollUp(int top, int bottom, unsigned char fill) {
-  for (int row = top; row < bottom; ++row) {
-    std::copy(std::begin(cells_[row]), std::end(cells_[row]), std::begin(cells_[row - 1]));
-  }
+  // The rows lie one after another, so the window moves up in one go.
+  std::memmove(cells_[top - 1], cells_[top],
+               sizeof cells_[0] * static_cast<std::size_t>(bottom - top));
   Blank(bottom, 1, kColumns, fill);
 }
 
 void LocalScreen::Blank(int row, int fromColumn, int toColumn, unsigned char attribute) {
-  for (int column = fromColumn; column <= toColumn; ++column) {
-    cells_[row - 1][column - 1] = {' ', attribute};
+  if (blanks_[0].attribute != attribute) {
+    std::fill(std::begin(blanks_), std::end(blanks_), ScreenCell{' ', attribute});
   }
+  std::memcpy(&cells_[row - 1][fromColumn - 1], &blanks_[fromColumn - 1],
+              sizeof(ScreenCell) * static_cast<std::size_t>(toColumn - fromColumn + 1));
 }
 
 void LocalScreen::ConsoleByte(unsigned char byte) {

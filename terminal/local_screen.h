@@ -93,6 +93,8 @@ class LocalScreen {
   void SelectGraphicRendition();
 
   ScreenCell cells_[kRows][kColumns];
+  // A row of blanks in the attribute last blanked in, copied by every blank.
+  ScreenCell blanks_[kColumns];
   int row_ = 1;
   int column_ = 1;
   bool cursorVisible_ = true;

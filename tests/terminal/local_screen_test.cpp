@@ -322,6 +322,65 @@ TEST(ConsoleDevice, KeepsAColourOfItsOwnAcrossWrites) {
   EXPECT_EQ(screen.Attribute(), 0x1f);
 }
 
+// Runs of glyphs go into the row in blocks; a byte at a time takes none of
+// them. Every length against every place of a control, and of the row's end,
+// must leave the same cells and cursor either way.
+TEST(ConsoleDevice, GlyphRunsPutTheCellsThatBytesOneAtATimeDo) {
+  auto same = [](const LocalScreen& a, const LocalScreen& b) {
+    for (int row = 1; row <= LocalScreen::kRows; ++row) {
+      for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+        if (!(a.Cell(row, column) == b.Cell(row, column))) return false;
+      }
+    }
+    return a.CursorRow() == b.CursorRow() && a.CursorColumn() == b.CursorColumn();
+  };
+  for (const int start : {1, 30, 47, 49, 64, 75}) {
+    for (int length = 1; length <= 90; ++length) {
+      for (int control = -1; control < length; control += length < 40 ? 1 : 7) {
+        std::string bytes;
+        for (int i = 0; i < length; ++i)
+          bytes += static_cast<char>(i == control ? '\t' : 'A' + i % 26);
+        LocalScreen whole = SessionScreen();
+        LocalScreen single = SessionScreen();
+        whole.AnsiSysWrite("\x1b[1;" + std::to_string(start) + "H\x1b[1;36m");
+        single.AnsiSysWrite("\x1b[1;" + std::to_string(start) + "H\x1b[1;36m");
+        whole.AnsiSysWrite(bytes);
+        for (const char c : bytes) single.AnsiSysWrite(std::string(1, c));
+        ASSERT_TRUE(same(whole, single))
+            << "from column " << start << ", " << length << " bytes, control at " << control;
+      }
+    }
+  }
+}
+
+// Print and WriteCells put codes in blocks too: against one code at a time.
+TEST(LocalScreen, PrintAndWriteCellsPutWhatOneCodeAtATimeDoes) {
+  for (const int column : {-3, 1, 17, 50, 79}) {
+    for (int length = 0; length <= 85; ++length) {
+      std::string codes;
+      for (int i = 0; i < length; ++i) codes += static_cast<char>(i % 7 == 3 ? i : 'a' + i % 26);
+      LocalScreen printed, written, single;
+      printed.Locate(2, std::max(column, 1));
+      single.Locate(2, std::max(column, 1));
+      printed.Print(codes);
+      written.WriteCells(5, column, codes, 0x1e);
+      for (const char c : codes) single.Print(std::string(1, c));
+      for (int i = 0; i < length; ++i) {
+        if (column + i >= 1 && column + i <= LocalScreen::kColumns) {
+          ASSERT_EQ(written.Cell(5, column + i),
+                    (ScreenCell{static_cast<unsigned char>(codes[i]), 0x1e}))
+              << column << " + " << i;
+        }
+      }
+      ASSERT_EQ(written.Cell(5, column + length), (ScreenCell{}));
+      for (int row = 1; row <= 4; ++row) {
+        ASSERT_EQ(printed.RowText(row), single.RowText(row)) << column << ", " << length;
+      }
+      ASSERT_EQ(printed.CursorColumn(), single.CursorColumn());
+    }
+  }
+}
+
 TEST(ConsoleDevice, RandomBytesKeepTheCursorOnTheScreen) {
   std::mt19937 random(1996);
   const std::string likely = "\x1b[;0123456789HfABCDJKmsu\"?=\r\n\b\t\a";
