@@ -221,12 +221,12 @@ void ClearScreenSteps() {
   TheCallerLine().Send(session.AnsiDetected == -1 ? FrameworkState::AnsiClearScreen : "\f");
   if (session.LocalDisplayOn == -1) {
     LocalScreen& screen = TheLocalScreen();
-    screen.SetWindow(1, LocalScreen::kRows);
+    // The status rows are blanked and drawn again below: only the session's
+    // rows are cleared.
+    screen.SetWindow(1, kLastRow);
     screen.SetColour(7, 0);
     screen.Clear();
     BlankStatusRows();
-    screen.SetColour(7, 0);
-    screen.SetWindow(1, kLastRow);
     screen.Locate(1, 1);
     screen.ShowCursor(true);
   }
