@@ -6,11 +6,6 @@ bool IsPcBoardFamily(DropFileKind kind) {
   return kind == DropFileKind::PcBoardSys || kind == DropFileKind::UsersSys;
 }
 
-SessionInfo& Session() {
-  static SessionInfo session;
-  return session;
-}
-
 void ResetSession() { Session() = SessionInfo{}; }
 
 }  // namespace aph

@@ -208,8 +208,12 @@ struct SessionInfo {
   bool IsRemote() const { return LocalMode == 0; }
 };
 
-// The one record of the run.
-SessionInfo& Session();
+// The one record of the run. Inline, as the check points ask for it many
+// times a page.
+inline SessionInfo& Session() {
+  static SessionInfo session;
+  return session;
+}
 // Back to the start values: empty texts, zero numbers (for tests).
 void ResetSession();
 

@@ -128,9 +128,4 @@ std::optional<std::string> CallerLine::TakeKey() {
 
 double CallerLine::SecondsToGiveUpKey() const { return keys_.SecondsToGiveUp(); }
 
-CallerLine& TheCallerLine() {
-  static CallerLine line;
-  return line;
-}
-
 }  // namespace aph

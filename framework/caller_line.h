@@ -82,7 +82,11 @@ class CallerLine {
   HeldOutput held_ = HeldOutput::kFlowing;
 };
 
-// The caller's line of the run; ResetFramework starts it afresh.
-CallerLine& TheCallerLine();
+// The caller's line of the run; ResetFramework starts it afresh. Inline, as
+// every line sent asks for it.
+inline CallerLine& TheCallerLine() {
+  static CallerLine line;
+  return line;
+}
 
 }  // namespace aph

@@ -4,11 +4,6 @@
 
 namespace aph {
 
-FrameworkState& Framework() {
-  static FrameworkState state;
-  return state;
-}
-
 void ResetFramework() {
   Framework() = FrameworkState{};
   TheCallerLine() = CallerLine{};

@@ -58,8 +58,12 @@ struct FrameworkState {
   void (*CloseDoorFiles)() = nullptr;
 };
 
-// The one framework state of the run.
-FrameworkState& Framework();
+// The one framework state of the run. Inline, as the check points ask for it
+// many times a page.
+inline FrameworkState& Framework() {
+  static FrameworkState state;
+  return state;
+}
 // Back to the state at program start, the caller's line with it (for tests).
 void ResetFramework();
 
