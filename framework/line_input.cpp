@@ -237,13 +237,14 @@ void LineInputSteps(const LineOptions& options) {
   }
 }
 
-// Built once: a prompt on every page must cost no allocation.
+// Built once, markup found once: a prompt on every page must cost no
+// allocation, nor build again what it sent the page before.
 struct PromptTexts {
-  std::string ansiFirst;   // blinking, at row 23
-  std::string ansiSecond;  // right behind it, or empty
-  std::string erase;       // the blanks that take the ANSI prompt away
+  MarkedText ansiFirst;   // blinking, at row 23
+  MarkedText ansiSecond;  // right behind it, or empty
+  MarkedText erase;       // the blanks that take the ANSI prompt away
   bool eraseCentred;
-  std::string plain;
+  MarkedText plain;
 };
 
 void Prompt(const PromptTexts& texts) {
@@ -254,7 +255,7 @@ void Prompt(const PromptTexts& texts) {
   const std::int16_t column = state.CursorCol;
   if (ansi) {
     ShowText(texts.ansiFirst, {.fore = 12, .row = 23, .column = 1, .blink = true});
-    if (!texts.ansiSecond.empty()) ShowText(texts.ansiSecond, {.fore = 12, .blink = true});
+    if (!texts.ansiSecond.Text().empty()) ShowText(texts.ansiSecond, {.fore = 12, .blink = true});
   } else {
     ShowText(texts.plain, {.fore = 15, .lineEnd = true});
   }
@@ -274,17 +275,18 @@ void LineInput(const LineOptions& options) {
 }
 
 void PressEnter() {
-  static const PromptTexts texts = {std::string(27, ' ') + "Press <}ENTER}> to Continue", "",
-                                    std::string(55, ' '), false,
-                                    std::string(27, ' ') + "Press <ENTER> to Continue"};
+  static const PromptTexts texts = {
+      MarkedText(std::string(27, ' ') + "Press <}ENTER}> to Continue"), MarkedText(""),
+      MarkedText(std::string(55, ' ')), false,
+      MarkedText(std::string(27, ' ') + "Press <ENTER> to Continue")};
   WithBannerTrap(kPressEnterLocation, [] { Prompt(texts); });
 }
 
 void PressEnterOrExit() {
   static const PromptTexts texts = {
-      std::string(20, ' ') + "Press <}ENTER}> to Continue or", "<}E}> to Exit",
-      std::string(65, ' '), true,
-      std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit"};
+      MarkedText(std::string(20, ' ') + "Press <}ENTER}> to Continue or"),
+      MarkedText("<}E}> to Exit"), MarkedText(std::string(65, ' ')), true,
+      MarkedText(std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit")};
   WithBannerTrap(kPressEnterOrExitLocation, [] { Prompt(texts); });
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "dropfile/session_info.h"
 #include "framework/caller_line.h"
@@ -28,17 +30,6 @@ constexpr int kLastColumn = 80;
 constexpr char kAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 // Added to a foreground 0-15, the same colour blinking.
 constexpr int kBlink = 16;
-
-// Markup characters in the order they are looked for, with the colour of the
-// marked part and its colour when a "*" stands before the opening marker.
-struct Marker {
-  char mark;
-  int colour;
-  int dimColour;
-};
-constexpr Marker kMarkers[] = {
-    {'@', 11, 3}, {'^', 12, 4}, {'|', 13, 5}, {'~', 9, 1}, {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7},
-};
 
 constexpr std::string_view kResetSequence = "\x1b[0m";
 
@@ -69,13 +60,26 @@ Colour ColourStep(int fore, int back) {
   return {fore, back};
 }
 
-// The first two occurrences of a marker; no marker when there is no pair.
-struct MarkupPair {
-  size_t first = 0;
-  size_t second = 0;
-  const Marker* marker = nullptr;
+}  // namespace
+
+// A markup character, with the colour of the marked part and its colour when
+// a "*" stands before the opening marker.
+struct Marker {
+  char mark;
+  int colour;
+  int dimColour;
 };
 
+namespace {
+
+// In the order they are looked for.
+constexpr Marker kMarkers[] = {
+    {'@', 11, 3}, {'^', 12, 4}, {'|', 13, 5}, {'~', 9, 1}, {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7},
+};
+
+// The first two occurrences of a marker; no marker when there is no pair.
+// Case changes letters only, so a pair found in a text holds in its cased
+// forms too.
 MarkupPair FindPair(std::string_view text) {
   for (const Marker& marker : kMarkers) {
     const size_t first = text.find(marker.mark);
@@ -102,7 +106,41 @@ struct Marked {
   std::string_view before, middle, after;
 };
 
-void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
+// The caller's bytes for `text`, whose `marked` parts count when the form
+// has markup.
+void BuildSent(std::string& sent, std::string_view text, const Marked& marked,
+               const SentForm& form) {
+  sent.clear();
+  if (form.ansi) AppendCursor(sent, form.row, form.column);
+  if (form.ansi && form.colour) {
+    if (form.markup) {
+      if (!marked.before.empty()) {
+        AppendColour(sent, {form.plainFore, form.back});
+        sent += marked.before;
+      }
+      AppendColour(sent, {form.fore, form.back});
+      sent += marked.middle;
+      sent += kResetSequence;
+      AppendColour(sent, {form.plainFore, form.back});
+      sent += marked.after;
+    } else {
+      AppendColour(sent, {form.fore, form.back});
+      sent += text;
+    }
+  } else if (form.markup) {
+    sent += marked.before;
+    sent += marked.middle;
+    sent += marked.after;
+  } else {
+    sent += text;
+  }
+  if (form.bell) sent += '\a';
+}
+
+// `found` is the asked text's markup pair. With `keptForm`, `sent` holds the
+// bytes last built in that form and is built again only in another.
+void ShowTextSteps(std::string_view asked, const MarkupPair& found, const ShowOptions& options,
+                   std::optional<SentForm>* keptForm, std::string& sent) {
   FrameworkState& state = Framework();
   SessionInfo& session = Session();
 
@@ -119,9 +157,8 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
   }
 
   Colour colour = ColourStep(options.fore, options.back);
-  const MarkupPair pair = state.LiteralNext == 0 ? FindPair(text) : MarkupPair{};
+  const MarkupPair pair = state.LiteralNext == 0 ? found : MarkupPair{};
   const int plainFore = colour.fore;
-  Colour plainColour = colour;
   Marked marked;
   if (pair.marker != nullptr) {
     const bool dimmed = pair.first > 0 && text[pair.first - 1] == '*';
@@ -137,34 +174,20 @@ void ShowTextSteps(std::string_view asked, const ShowOptions& options) {
   state.CursorRow = static_cast<std::int16_t>(atRow);
   state.CursorCol = static_cast<std::int16_t>(atColumn);
 
-  // Kept between calls, so that showing a text allocates nothing.
-  static std::string sent;
-  sent.clear();
-  const bool toAnsi = session.AnsiDetected == -1;
-  if (toAnsi) AppendCursor(sent, atRow, atColumn);
-  if (toAnsi && session.CallerAnsi != 0) {
-    if (pair.marker != nullptr) {
-      if (!marked.before.empty()) {
-        AppendColour(sent, plainColour);
-        sent += marked.before;
-      }
-      AppendColour(sent, colour);
-      sent += marked.middle;
-      sent += kResetSequence;
-      AppendColour(sent, plainColour);
-      sent += marked.after;
-    } else {
-      AppendColour(sent, colour);
-      sent += text;
-    }
-  } else if (pair.marker != nullptr) {
-    sent += marked.before;
-    sent += marked.middle;
-    sent += marked.after;
-  } else {
-    sent += text;
+  const SentForm form = {.row = atRow,
+                         .column = atColumn,
+                         .plainFore = plainFore,
+                         .fore = colour.fore,
+                         .back = colour.back,
+                         .ansi = session.AnsiDetected == -1,
+                         .colour = session.CallerAnsi != 0,
+                         .markup = pair.marker != nullptr,
+                         .bell = options.bell,
+                         .textCase = options.textCase};
+  if (keptForm == nullptr || *keptForm != form) {
+    BuildSent(sent, text, marked, form);
+    if (keptForm != nullptr) *keptForm = form;
   }
-  if (options.bell) sent += '\a';
   TheCallerLine().Send(sent);
 
   if (session.LocalDisplayOn == -1) {
@@ -237,8 +260,21 @@ void ClearScreenSteps() {
 
 }  // namespace
 
+MarkedText::MarkedText(std::string text) : text_(std::move(text)), markup_(FindPair(text_)) {}
+
 void ShowText(std::string_view text, const ShowOptions& options) {
-  WithReportTrap(kShowTextLocation, [&] { ShowTextSteps(text, options); });
+  WithReportTrap(kShowTextLocation, [&] {
+    // Kept between calls, so that showing a text allocates nothing.
+    static std::string sent;
+    const MarkupPair pair = Framework().LiteralNext == 0 ? FindPair(text) : MarkupPair{};
+    ShowTextSteps(text, pair, options, nullptr, sent);
+  });
+}
+
+void ShowText(const MarkedText& text, const ShowOptions& options) {
+  WithReportTrap(kShowTextLocation, [&] {
+    ShowTextSteps(text.text_, text.markup_, options, &text.sentForm_, text.sent_);
+  });
 }
 
 void NewLines(int count) {
