@@ -50,10 +50,10 @@ void AppendColour(std::string& out, const Colour& colour) {
 
 // Out-of-range colours become white on black; a caller who asked for no
 // colour gets white on black whatever was asked, on both screens.
-Colour ColourStep(int fore, int back) {
+Colour ColourStep(const SessionInfo& session, int fore, int back) {
   if (fore < 0 || fore > 15) fore = 15;
   if (back < 0 || back > 7) back = 0;
-  if (Session().CallerAnsi == 0) {
+  if (session.CallerAnsi == 0) {
     fore = 15;
     back = 0;
   }
@@ -156,7 +156,7 @@ void ShowTextSteps(std::string_view asked, const MarkupPair& found, const ShowOp
     atColumn = (kLastColumn - static_cast<int>(text.size())) / 2;
   }
 
-  Colour colour = ColourStep(options.fore, options.back);
+  Colour colour = ColourStep(session, options.fore, options.back);
   const MarkupPair pair = state.LiteralNext == 0 ? found : MarkupPair{};
   const int plainFore = colour.fore;
   Marked marked;
@@ -165,7 +165,8 @@ void ShowTextSteps(std::string_view asked, const MarkupPair& found, const ShowOp
     marked.before = text.substr(0, dimmed ? pair.first - 1 : pair.first);
     marked.middle = text.substr(pair.first + 1, pair.second - pair.first - 1);
     marked.after = text.substr(pair.second + 1);
-    colour = ColourStep(dimmed ? pair.marker->dimColour : pair.marker->colour, colour.back);
+    colour =
+        ColourStep(session, dimmed ? pair.marker->dimColour : pair.marker->colour, colour.back);
   }
   if (options.blink) colour.fore += kBlink;
 

@@ -90,14 +90,6 @@ std::string LocalScreen::RowText(int row) const {
   return text;
 }
 
-// COLOR takes backgrounds 0 to 7 only.
-void LocalScreen::SetColour(int fore, int back) { SetAttribute(TextAttribute(fore, back & 7)); }
-
-void LocalScreen::SetAttribute(unsigned char attribute) {
-  attribute_ = attribute;
-  Changed();
-}
-
 void LocalScreen::Locate(int row, int column) {
   row_ = std::clamp(row, 1, kRows);
   column_ = std::clamp(column, 1, kColumns);

@@ -47,9 +47,14 @@ class LocalScreen {
   // Grows with every change, so a renderer can skip an unchanged screen.
   std::uint64_t Generation() const { return generation_; }
 
-  // Colour fore 0-31 (16 and up blinking) on back 0-7, as BASIC's COLOR.
-  void SetColour(int fore, int back);
-  void SetAttribute(unsigned char attribute);
+  // Colour fore 0-31 (16 and up blinking) on back 0-7, as BASIC's COLOR,
+  // which takes backgrounds 0 to 7 only. Set several times by every text
+  // shown, so kept where the compiler sees it.
+  void SetColour(int fore, int back) { SetAttribute(TextAttribute(fore, back & 7)); }
+  void SetAttribute(unsigned char attribute) {
+    attribute_ = attribute;
+    Changed();
+  }
   void Locate(int row, int column);
   void ShowCursor(bool visible);
   // The rows that printing and line ends scroll (BASIC's VIEW PRINT).

@@ -133,7 +133,87 @@ TEST_P(ShowTextCases, SendsOneWriteAndTracksThePosition) {
   EXPECT_EQ(Framework().CursorCol, c.after.column);
 }
 
+TEST_P(ShowTextCases, KeptTextSendsTheSame) {
+  const ShowCase& c = GetParam();
+  Session().AnsiDetected = c.caller.ansiDetected;
+  Session().CallerAnsi = c.caller.callerAnsi;
+  const MarkedText kept(c.text);
+  ShowText(kept, c.options);
+  EXPECT_EQ(serial_.Writes(), c.sent);
+  EXPECT_EQ(Framework().CursorRow, c.after.row);
+  EXPECT_EQ(Framework().CursorCol, c.after.column);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ShowTextCases, ::testing::ValuesIn(kShowCases), test::CaseName());
+
+// What a showing leaves: the caller's bytes, the tracked position and the
+// whole local screen.
+struct Shown {
+  Writes sent;
+  int row;
+  int column;
+  std::vector<ScreenCell> cells;
+  int screenRow;
+  int screenColumn;
+  bool operator==(const Shown&) const = default;
+};
+
+// One kept text shown again and again, each time in a form unlike the one
+// before in one thing: it sends and shows what the same text shown afresh does.
+TEST_F(OutputTest, KeptTextFollowsEveryChangeOfForm) {
+  struct Showing {
+    const char* what;
+    Caller caller;
+    Position tracked;
+    ShowOptions options;
+    std::int16_t literal = 0;
+  };
+  const Showing showings[] = {
+      {"First", kColour, {2, 7}, {.fore = 12, .row = 3, .column = 5}},
+      {"Same", kColour, {2, 7}, {.fore = 12, .row = 3, .column = 5}},
+      {"Row", kColour, {2, 7}, {.fore = 12, .row = 4, .column = 5}},
+      {"Column", kColour, {2, 7}, {.fore = 12, .row = 4, .column = 6}},
+      {"Tracked", kColour, {2, 7}, {.fore = 12}},
+      {"TrackedMoved", kColour, {9, 70}, {.fore = 12}},
+      {"Centred", kColour, {9, 70}, {.fore = 12, .centre = true}},
+      {"Fore", kColour, {2, 7}, {.fore = 3, .row = 4, .column = 6}},
+      {"Back", kColour, {2, 7}, {.fore = 3, .back = 5, .row = 4, .column = 6}},
+      {"Blink", kColour, {2, 7}, {.fore = 3, .back = 5, .row = 4, .column = 6, .blink = true}},
+      {"Bell", kColour, {2, 7}, {.fore = 3, .row = 4, .column = 6, .bell = true}},
+      {"Upper", kColour, {2, 7}, {.fore = 3, .row = 4, .column = 6, .textCase = TextCase::kUpper}},
+      {"Literal", kColour, {2, 7}, {.fore = 3, .row = 4, .column = 6}, 1},
+      {"NoColour", kNoColour, {2, 7}, {.fore = 3, .row = 4, .column = 6}},
+      {"Plain", kPlain, {2, 7}, {.fore = 3, .row = 4, .column = 6}},
+      {"FirstAgain", kColour, {2, 7}, {.fore = 12, .row = 3, .column = 5}},
+  };
+  const std::string text = "x *@note@ and more";
+  const MarkedText kept(text);
+  LocalScreen& screen = TheLocalScreen();
+  for (const Showing& showing : showings) {
+    SCOPED_TRACE(showing.what);
+    Session().AnsiDetected = showing.caller.ansiDetected;
+    Session().CallerAnsi = showing.caller.callerAnsi;
+    const auto show = [&](const auto& shown) {
+      screen.SetColour(7, 0);
+      screen.Clear();
+      serial_.ClearWrites();
+      Framework().CursorRow = static_cast<std::int16_t>(showing.tracked.row);
+      Framework().CursorCol = static_cast<std::int16_t>(showing.tracked.column);
+      Framework().LiteralNext = showing.literal;
+      ShowText(shown, showing.options);
+      Shown result{serial_.Writes(),   Framework().CursorRow, Framework().CursorCol, {},
+                   screen.CursorRow(), screen.CursorColumn()};
+      for (int row = 1; row <= LocalScreen::kRows; ++row) {
+        for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+          result.cells.push_back(screen.Cell(row, column));
+        }
+      }
+      return result;
+    };
+    const Shown afresh = show(std::string_view(text));
+    EXPECT_EQ(show(kept), afresh);
+  }
+}
 
 TEST_F(OutputTest, WorkedExampleOnTheLocalScreen) {
   ShowText("[{A{]dd a quote", {.fore = 10, .row = 4, .column = 30, .lineEnd = true});
