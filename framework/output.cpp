@@ -191,8 +191,8 @@ void ShowTextSteps(std::string_view asked, const MarkupPair& found, const ShowOp
   }
   TheCallerLine().Send(sent);
 
+  LocalScreen& screen = TheLocalScreen();
   if (session.LocalDisplayOn == -1) {
-    LocalScreen& screen = TheLocalScreen();
     if (pair.marker != nullptr) {
       screen.SetColour(plainFore, colour.back);
       screen.Locate(atRow, atColumn);
@@ -215,7 +215,7 @@ void ShowTextSteps(std::string_view asked, const MarkupPair& found, const ShowOp
         std::min<size_t>(kLastColumn, static_cast<size_t>(atColumn) + text.size()));
   }
   if (session.AnsiDetected == -1 && options.blink) TheCallerLine().Send(kResetSequence);
-  TheLocalScreen().SetColour(15, 0);
+  screen.SetColour(15, 0);
   state.LiteralNext = 0;
 }
 
