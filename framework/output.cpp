@@ -250,13 +250,12 @@ void ClearScreenSteps() {
     screen.SetWindow(1, kLastRow);
     screen.SetColour(7, 0);
     screen.Clear();
-    BlankStatusRows();
     screen.Locate(1, 1);
     screen.ShowCursor(true);
   }
   // The time reckoning runs even with the local display off: the time limit
   // reads it, and a caller must not be timed out before it first ran.
-  UpdateStatusLine();
+  RedrawStatusLine();
 }
 
 }  // namespace

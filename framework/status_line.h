@@ -7,6 +7,11 @@ namespace aph {
 // Only the local screen is touched.
 void UpdateStatusLine();
 
+// UpdateStatusLine after blanking rows 24 and 25, as a clear screen does: with
+// the local display on, the rows end as the fields drawn over blanks, whatever
+// they held before.
+void RedrawStatusLine();
+
 // Fills rows 24 and 25 with blanks in black on light grey.
 void BlankStatusRows();
 

@@ -226,5 +226,117 @@ TEST_F(StatusLineTest, LegendWithTheDisplayOffOnlyFlips) {
   EXPECT_EQ(TheLocalScreen().RowText(25), std::string(80, ' '));
 }
 
+// The status rows' codes and then their attributes, both rows in turn.
+std::string StatusCells() {
+  const LocalScreen& screen = TheLocalScreen();
+  std::string codes, attributes;
+  for (int row : {24, 25}) {
+    for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+      codes += static_cast<char>(screen.Cell(row, column).code);
+      attributes += static_cast<char>(screen.Cell(row, column).attribute);
+    }
+  }
+  return codes + attributes;
+}
+
+struct RedrawCase {
+  const char* name;
+  void (*before)();  // the state of the first redraw, when not the fixture's
+  void (*between)(test::FakeClock& clock);
+  bool showsAChange;
+};
+
+class RedrawAfterAChange : public StatusLineTest,
+                           public ::testing::WithParamInterface<RedrawCase> {};
+
+TEST_P(RedrawAfterAChange, ShowsWhatAFreshDrawOverBlanksShows) {
+  if (GetParam().before) GetParam().before();
+  RedrawStatusLine();
+  const std::string first = StatusCells();
+  GetParam().between(clock_);
+  RedrawStatusLine();
+  const std::string redrawn = StatusCells();
+  EXPECT_EQ(Framework().StatusHelpShown, 0);
+  BlankStatusRows();
+  UpdateStatusLine();
+  EXPECT_EQ(redrawn, StatusCells());
+  EXPECT_EQ(redrawn != first, GetParam().showsAChange);
+}
+
+void PcBoardCaller() {
+  Session().DropFileKind = DropFileKind::PcBoardSys;
+  Session().SysopNextFlag = "N";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedrawAfterAChange,
+    ::testing::Values(
+        RedrawCase{"NothingChanged", nullptr, [](test::FakeClock&) {}, false},
+        RedrawCase{"Node", nullptr, [](test::FakeClock&) { Session().NodeNumber = 12; }, true},
+        RedrawCase{"ConnectSpeed", nullptr,
+                   [](test::FakeClock&) { Session().ConnectSpeed = "2400"; }, true},
+        RedrawCase{"ErrorCorrected", nullptr,
+                   [](test::FakeClock&) { Session().ErrorCorrected = 1; }, true},
+        RedrawCase{"GoneLocal", [] { Session().ErrorCorrected = 1; },
+                   [](test::FakeClock&) { Session().LocalMode = 1; }, true},
+        RedrawCase{"UserName", nullptr,
+                   [](test::FakeClock&) { Session().UserName = "Al Other Caller"; }, true},
+        RedrawCase{"DoorTitle", nullptr, [](test::FakeClock&) { Framework().DoorTitle = "Pithos"; },
+                   true},
+        RedrawCase{"DoorVersion", nullptr,
+                   [](test::FakeClock&) { Framework().DoorVersion = " 6.03"; }, true},
+        RedrawCase{"MinutesUsed", nullptr, [](test::FakeClock&) { Session().LogonMinute -= 5; },
+                   true},
+        RedrawCase{"PcBoardCaller", nullptr, [](test::FakeClock&) { PcBoardCaller(); }, true},
+        RedrawCase{"SysopNextFlag", PcBoardCaller,
+                   [](test::FakeClock&) { Session().SysopNextFlag = "X"; }, true},
+        RedrawCase{"LogonTime", nullptr, [](test::FakeClock&) { Session().LogonTime = "20:59"; },
+                   true},
+        RedrawCase{"Ansi", nullptr, [](test::FakeClock&) { Session().AnsiDetected = 0; }, true},
+        RedrawCase{"LastCallDate", nullptr,
+                   [](test::FakeClock&) { Session().LastCallDate = "11-30-26"; }, true},
+        RedrawCase{"SecurityLevel", nullptr, [](test::FakeClock&) { Session().SecurityLevel = 20; },
+                   true},
+        RedrawCase{"TimesOn", nullptr, [](test::FakeClock&) { Session().TimesOn = 13; }, true},
+        RedrawCase{"Uploads", nullptr, [](test::FakeClock&) { Session().Uploads = 4; }, true},
+        RedrawCase{"Downloads", nullptr, [](test::FakeClock&) { Session().Downloads = 8; }, true},
+        RedrawCase{"MinutesLeft", nullptr, [](test::FakeClock&) { Session().TimeAdjust = 5; },
+                   true},
+        // A minute on, with the caller's minutes held where they were.
+        RedrawCase{"ClockMinute", nullptr,
+                   [](test::FakeClock& clock) {
+                     clock.Advance(60);
+                     Session().LogonMinute += 1;
+                     Session().TimeAdjust -= 1;
+                   },
+                   true},
+        RedrawCase{"KeyHelpShown", nullptr, [](test::FakeClock&) { ToggleKeyHelp(); }, false},
+        RedrawCase{"RowsOverwritten", nullptr,
+                   [](test::FakeClock&) {
+                     for (int row : {24, 25}) {
+                       TheLocalScreen().WriteCells(row, 1, std::string(80, 'x'), 0x1F);
+                     }
+                   },
+                   false},
+        RedrawCase{"ChangedWithTheDisplayOff", nullptr,
+                   [](test::FakeClock&) {
+                     Session().LocalDisplayOn = 0;
+                     Session().UserName = "Al Other Caller";
+                     RedrawStatusLine();
+                     Session().LocalDisplayOn = -1;
+                   },
+                   true}),
+    test::CaseName());
+
+TEST_F(StatusLineTest, RedrawWithTheDisplayOffOnlyReckons) {
+  TheLocalScreen().WriteCells(25, 1, "kept", 0x1F);
+  Session().LocalDisplayOn = 0;
+  Session().TimeAdjust = 5;
+  RedrawStatusLine();
+  EXPECT_EQ(Session().MinutesLeft, 40);
+  EXPECT_EQ(At(25, 1, 5), "kept ");
+  EXPECT_EQ(TheLocalScreen().RowText(24), std::string(80, ' '));
+}
+
 }  // namespace
 }  // namespace aph
