@@ -19,28 +19,35 @@ constexpr std::int64_t kNanoseconds = 1'000'000'000;
 // A test setting, never a sysop's: the end-to-end tests run the programs with
 // the clock's seconds passing this many times faster than the host's, so that
 // pauses of seconds take a fraction of that.
+double ReadTestClockRate() {
+  const std::string text = EnvironmentValue("APHORIUM_TEST_CLOCK_RATE");
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(value) && value >= 1 ? value : 1.0;
+}
+
 double TestClockRate() {
-  static const double rate = [] {
-    const std::string text = EnvironmentValue("APHORIUM_TEST_CLOCK_RATE");
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value) && value >= 1 ? value : 1.0;
-  }();
+  static const double rate = ReadTestClockRate();
   return rate;
 }
 
-// The host's time, its seconds since the program's first reading passing at
-// the test rate: the first reading is the host's own.
-timespec HostTime(clockid_t clock) {
-  timespec now;
-  clock_gettime(clock, &now);
-  if (TestClockRate() == 1) return now;
+// The host's time `now` with its seconds since the program's first reading
+// passing at the test rate: the first reading is the host's own.
+timespec AtTestRate(const timespec& now) {
   static const timespec first = now;
   const std::int64_t since =
       (now.tv_sec - first.tv_sec) * kNanoseconds + now.tv_nsec - first.tv_nsec;
   const std::int64_t at = first.tv_sec * kNanoseconds + first.tv_nsec +
                           static_cast<std::int64_t>(static_cast<double>(since) * TestClockRate());
   return {static_cast<time_t>(at / kNanoseconds), static_cast<long>(at % kNanoseconds)};
+}
+
+// The host's time, on the test rate when there is one. Small, so that the
+// readings the check points take many times a page inline it.
+timespec HostTime(clockid_t clock) {
+  timespec now;
+  clock_gettime(clock, &now);
+  return TestClockRate() == 1 ? now : AtTestRate(now);
 }
 
 class RealClock final : public Clock {
@@ -97,9 +104,8 @@ double RealSeconds(double seconds) { return seconds / TestClockRate(); }
 
 double SecondsSince(const ClockReading& mark) { return SecondsBetween(mark, TheClock().Now()); }
 
-double SecondsBetween(const ClockReading& mark, const ClockReading& now) {
-  const bool sameDay = now.day == mark.day && now.month == mark.month && now.year == mark.year;
-  const long days = sameDay ? 0 : DayNumber(now) - DayNumber(mark);
+double SecondsOverDates(const ClockReading& mark, const ClockReading& now) {
+  const long days = DayNumber(now) - DayNumber(mark);
   const double elapsed =
       static_cast<double>(days) * 86400 + now.secondsSinceMidnight - mark.secondsSinceMidnight;
   return std::max(elapsed, 0.0);

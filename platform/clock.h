@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace aph {
@@ -33,8 +34,16 @@ void InstallClock(Clock* clock);
 // clock set back a little (an NTP correction) counts as no time, not as most
 // of a day.
 double SecondsSince(const ClockReading& mark);
-// The same up to the reading `now`, for a caller that has one already.
-double SecondsBetween(const ClockReading& mark, const ClockReading& now);
+// SecondsBetween over a change of date.
+double SecondsOverDates(const ClockReading& mark, const ClockReading& now);
+// The same up to the reading `now`, for a caller that has one already. In
+// line, as the check points ask it many times a page.
+inline double SecondsBetween(const ClockReading& mark, const ClockReading& now) {
+  if (now.day != mark.day || now.month != mark.month || now.year != mark.year) {
+    return SecondsOverDates(mark, now);
+  }
+  return std::max(now.secondsSinceMidnight - mark.secondsSinceMidnight, 0.0);
+}
 
 // Real seconds for `seconds` of the host clock: every wait on the host goes
 // through here. The same, unless the end-to-end tests run the clock faster.
