@@ -30,13 +30,17 @@ std::vector<Added>& Sources() {
   return *sources;
 }
 
-// Runs `what` of the source numbered `id` if it is still there: running one
-// may add or remove another.
+// Runs `what` of a source, which stays alive meanwhile however the list
+// changes: running one may add or remove another, or itself.
+void Run(const std::shared_ptr<const WaitSource>& source, std::function<void()> WaitSource::*what) {
+  const std::shared_ptr<const WaitSource> running = source;
+  (running.get()->*what)();
+}
+
+// The same for the source numbered `id`, if it is still there.
 void RunOne(int id, std::function<void()> WaitSource::*what) {
   const auto added = std::ranges::find(Sources(), id, &Added::id);
-  if (added == Sources().end() || !(added->source.get()->*what)) return;
-  const std::shared_ptr<const WaitSource> running = added->source;
-  (running.get()->*what)();
+  if (added != Sources().end() && added->source.get()->*what) Run(added->source, what);
 }
 
 enum class Watching { Input, Keys };
@@ -120,15 +124,19 @@ void PollHandles(Watching watching, double maxSeconds) {
 }
 
 void RunAll(std::function<void()> WaitSource::*what) {
-  if (Sources().empty()) return;
+  std::vector<Added>& sources = Sources();
+  if (sources.empty()) return;
   // Ids only grow, so the list is in their order: a source added meanwhile
   // waits for the next time.
-  const int last = Sources().back().id;
-  for (int id = 0;;) {
-    const auto next = std::ranges::upper_bound(Sources(), id, {}, &Added::id);
-    if (next == Sources().end() || next->id > last) return;
-    id = next->id;
-    RunOne(id, what);
+  const int last = sources.back().id;
+  for (auto next = sources.begin(); next != sources.end() && next->id <= last;) {
+    if (!(next->source.get()->*what)) {
+      ++next;
+      continue;
+    }
+    const int id = next->id;
+    Run(next->source, what);
+    next = std::ranges::upper_bound(sources, id, {}, &Added::id);
   }
 }
 
