@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/end_signals.h"
 #include "platform/serial_kit.h"
@@ -287,6 +288,57 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"AWakeUpAloneLetsTheClockSleep", Kind::WakeUp, true, true, false, false, false,
                    0.05}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// A source's step may remove itself or another, or add one: the wait goes
+// on with the sources still there, and one added meanwhile waits for the
+// next wait.
+TEST(InputWait, ASourceMayChangeTheListWhileItIsShown) {
+  enum class Change { RemoveItself, RemoveTheNext, AddOne };
+  const struct {
+    Change change;
+    std::vector<int> shownFirst;  // times each of the four sources was shown
+    std::vector<int> shownAgain;
+  } cases[] = {
+      {Change::RemoveItself, {1, 1, 1, 0}, {1, 2, 2, 0}},
+      {Change::RemoveTheNext, {1, 0, 1, 0}, {2, 0, 2, 0}},
+      {Change::AddOne, {1, 1, 1, 0}, {2, 2, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    test::FakeClock clock;
+    test::FakeSerial line(true);
+    std::vector<int> shown(4, 0);
+    std::vector<int> ids(4, -1);
+    const auto counted = [&shown](int which) {
+      return WaitSource{.handle = [] { return -1; }, .shown = [&shown, which] { ++shown[which]; }};
+    };
+    WaitSource first = counted(0);
+    first.shown = [&, which = 0] {
+      ++shown[which];
+      if (shown[which] > 1) return;
+      switch (c.change) {
+        case Change::RemoveItself:
+          RemoveWaitSource(ids[0]);
+          break;
+        case Change::RemoveTheNext:
+          RemoveWaitSource(ids[1]);
+          break;
+        case Change::AddOne:
+          ids[3] = AddWaitSource(counted(3));
+          break;
+      }
+    };
+    ids[0] = AddWaitSource(std::move(first));
+    ids[1] = AddWaitSource(counted(1));
+    const int unshown = AddWaitSource({.handle = [] { return -1; }});
+    ids[2] = AddWaitSource(counted(2));
+    WaitForKey(0);
+    EXPECT_EQ(shown, c.shownFirst) << static_cast<int>(c.change);
+    WaitForKey(0);
+    EXPECT_EQ(shown, c.shownAgain) << static_cast<int>(c.change);
+    for (int id : ids) RemoveWaitSource(id);
+    RemoveWaitSource(unshown);
+  }
+}
 
 // Between waits the sources the sysop's waits watch are looked at only a
 // tenth of a second after the last poll, a wait's or their own, and only
