@@ -60,14 +60,6 @@ bool SomethingWaits(Watching watching) {
   return !TheKeyboard().Buffer().empty();
 }
 
-bool AnyHandle(Watching watching) {
-  if (TheKeyboard().WaitHandle() >= 0) return true;
-  return std::any_of(Sources().begin(), Sources().end(), [watching](const Added& added) {
-    return Watches(watching, *added.source) && added.source->kind != WaitSource::Kind::WakeUp &&
-           added.source->handle() >= 0;
-  });
-}
-
 // A check point looks at the sources this long after the last poll.
 constexpr double kBetweenWaitsSeconds = 0.1;
 std::optional<ClockReading> lastPoll;
@@ -94,8 +86,10 @@ PollList& KeptPollList() {
 // One poll() over every handle the wait watches, for at most `maxSeconds`,
 // woken early for a lone ESC the keyboard holds back in case a key sequence
 // follows it. A source is served as soon as it wakes the poll, so what it
-// brought (a watcher's keys) is in the buffer when the wait returns.
-void PollHandles(Watching watching, double maxSeconds) {
+// brought (a watcher's keys) is in the buffer when the wait returns. False,
+// without a poll, when only the end signals and wake-ups have a handle:
+// there is nothing to wait on.
+bool PollHandles(Watching watching, double maxSeconds) {
   const double held = TheKeyboard().SecondsToHeldKey();
   if (held >= 0 && held < maxSeconds) maxSeconds = held;
   PollList list = std::exchange(KeptPollList(), {});
@@ -103,16 +97,23 @@ void PollHandles(Watching watching, double maxSeconds) {
   std::vector<int>& ids = list.ids;
   watched.clear();
   ids.clear();
-  for (int fd : {TheKeyboard().WaitHandle(), EndSignalHandle()}) {
+  const int keyboard = TheKeyboard().WaitHandle();
+  bool worthAPoll = keyboard >= 0;
+  for (int fd : {keyboard, EndSignalHandle()}) {
     if (fd >= 0) watched.push_back({fd, POLLIN, 0});
   }
   const size_t fixed = watched.size();
   for (const Added& added : Sources()) {
     const int fd = Watches(watching, *added.source) ? added.source->handle() : -1;
     if (fd < 0) continue;
+    worthAPoll = worthAPoll || added.source->kind != WaitSource::Kind::WakeUp;
     const bool room = added.source->wantsRoom && added.source->wantsRoom();
     watched.push_back({fd, static_cast<short>(room ? POLLIN | POLLOUT : POLLIN), 0});
     ids.push_back(added.id);
+  }
+  if (!worthAPoll) {
+    KeptPollList() = std::move(list);
+    return false;
   }
   // An interrupted poll returns too: whatever the signal was, the caller looks again.
   poll(watched.data(), watched.size(), PollTimeout(maxSeconds));
@@ -121,6 +122,7 @@ void PollHandles(Watching watching, double maxSeconds) {
     if (watched[fixed + i].revents != 0) RunOne(ids[i], &WaitSource::serve);
   }
   KeptPollList() = std::move(list);
+  return true;
 }
 
 void RunAll(std::function<void()> WaitSource::*what) {
@@ -147,13 +149,9 @@ void Wait(Watching watching, double maxSeconds) {
   FlushWaitSources();
   ShowLocalScreen();
   if (SomethingWaits(watching)) return;
-  if (!AnyHandle(watching)) {
-    // A local session without a console, or the fakes: the clock's sleep
-    // stands in (the real one wakes for an ending signal).
-    TheClock().Sleep(maxSeconds);
-    return;
-  }
-  PollHandles(watching, maxSeconds);
+  // A local session without a console, or the fakes: the clock's sleep
+  // stands in (the real one wakes for an ending signal).
+  if (!PollHandles(watching, maxSeconds)) TheClock().Sleep(maxSeconds);
 }
 
 }  // namespace
@@ -176,7 +174,7 @@ void WaitForKey(double maxSeconds) { Wait(Watching::Keys, maxSeconds); }
 
 void ServeBetweenWaits(const ClockReading& now) {
   if (lastPoll && SecondsBetween(*lastPoll, now) < kBetweenWaitsSeconds) return;
-  if (AnyHandle(Watching::Keys)) PollHandles(Watching::Keys, 0);
+  PollHandles(Watching::Keys, 0);
 }
 
 void PauseForKey(double seconds, void (*eachPass)()) {
