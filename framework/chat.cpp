@@ -46,7 +46,7 @@ void Chat() {
   state.ChatActive = 0;
   ArmChatKey();
   const ClockReading end = TheClock().Now();
-  Supervise(end);
+  Supervise(end, end);
   NewLines(2);
   ShowText("Sysop CHAT ended at " + ShortTimeText(end), {.fore = 15, .lineEnd = true});
   SessionInfo& session = Session();

@@ -161,15 +161,17 @@ bool TypeKey(std::string_view key, const LineOptions& options) {
   return false;
 }
 
-// The time until the next thing a pass must notice: the keyboard limit, the
-// status timer (which moves the time limit), the caller's unfinished key
-// sequence or the call's own time-out.
+// The time from `now` until the next thing a pass must notice: the keyboard
+// limit, the status timer (which moves the time limit), the caller's
+// unfinished key sequence or the call's own time-out.
 double SecondsToNextDeadline(const ClockReading& activityMark, const ClockReading& callStart,
-                             std::int64_t timeout) {
-  double wait = Framework().KeyboardTimeout - SecondsSince(activityMark);
+                             std::int64_t timeout, const ClockReading& now) {
+  double wait = Framework().KeyboardTimeout - SecondsBetween(activityMark, now);
   wait = std::min(wait, SecondsToStatusTimer());
   wait = std::min(wait, TheCallerLine().SecondsToGiveUpKey());
-  if (timeout != 0) wait = std::min(wait, static_cast<double>(timeout) - SecondsSince(callStart));
+  if (timeout != 0) {
+    wait = std::min(wait, static_cast<double>(timeout) - SecondsBetween(callStart, now));
+  }
   return std::max(wait, 0.0) + kPastDeadline;
 }
 
@@ -186,12 +188,15 @@ void LineInputSteps(const LineOptions& options) {
   unsigned takeovers = state.SysopTakeovers;
   for (;;) {
     CheckPoint();
+    // One reading serves the pass: without a key nothing runs between it
+    // and the wait.
+    const ClockReading now = Now();
     if (state.SysopTakeovers != takeovers) {
       takeovers = state.SysopTakeovers;
-      activityMark = Now();
+      activityMark = now;
     }
     if (session.IsRemote() && line.CarrierFoundLost()) CarrierLostExit();
-    Supervise(activityMark);
+    Supervise(activityMark, now);
 
     const std::optional<std::string> key = TheCallerLine().TakeKey();
     const std::string remote = key.value_or("");
@@ -233,7 +238,7 @@ void LineInputSteps(const LineOptions& options) {
       state.LastInput = "-1";
       return;
     }
-    if (!took) WaitForInput(SecondsToNextDeadline(activityMark, callStart, timeout));
+    if (!took) WaitForInput(SecondsToNextDeadline(activityMark, callStart, timeout, now));
   }
 }
 

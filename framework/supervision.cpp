@@ -27,9 +27,9 @@ std::string TimeoutText(int seconds) {
          std::to_string(seconds % 60 * 100 / 60) + " minutes . . .";
 }
 
-void SuperviseSteps(const ClockReading& activityMark) {
+void SuperviseSteps(const ClockReading& activityMark, const ClockReading& now) {
   FrameworkState& state = Framework();
-  const double idle = SecondsSince(activityMark);
+  const double idle = SecondsBetween(activityMark, now);
   if (state.KeyboardTimeout < kShortestTimeout) state.KeyboardTimeout = kTimeoutWhenTooShort;
   if (idle > state.KeyboardTimeout) KeyboardTimedOut();
   if (Session().MinutesLeft < 2) {
@@ -43,8 +43,8 @@ void SuperviseSteps(const ClockReading& activityMark) {
 
 }  // namespace
 
-void Supervise(const ClockReading& activityMark) {
-  WithBannerTrap(kSuperviseLocation, [&] { SuperviseSteps(activityMark); });
+void Supervise(const ClockReading& activityMark, const ClockReading& now) {
+  WithBannerTrap(kSuperviseLocation, [&] { SuperviseSteps(activityMark, now); });
 }
 
 void KeyboardTimedOut() {
