@@ -57,6 +57,24 @@ bool TextReader::NextLine(std::string& line) {
   }
 }
 
+bool TextReader::NextLine(std::string_view& line) {
+  if (!Fill()) return false;
+  const char* from = buffer_.Data() + begin_;
+  const size_t room = std::min(end_ - begin_, kLongestLine);
+  // The byte after the ending must be in the block too: taking a CR's LF from
+  // the next block would read over the line.
+  const char* found = FindLineEnd(from, from + room);
+  if (found != nullptr && found + 1 < buffer_.Data() + end_) {
+    line = std::string_view(from, static_cast<size_t>(found - from));
+    begin_ += line.size();
+    ConsumeLineEnd();
+    return true;
+  }
+  NextLine(held_);
+  line = held_;
+  return true;
+}
+
 void TextReader::SkipRestOfLine() {
   while (Fill()) {
     const char* found = FindLineEnd(buffer_.Data() + begin_, buffer_.Data() + end_);

@@ -27,6 +27,9 @@ class TextReader {
   std::string ReadLine();
   // Reads the next line into `line`; false when none is left.
   bool NextLine(std::string& line);
+  // The same as a view, which lasts until the reader is next used: a line
+  // that lies whole in the block is not copied.
+  bool NextLine(std::string_view& line);
   // Moves past the next `most` lines that are exactly "+", fewer when the file
   // ends first: how many it passed.
   std::int64_t SkipSeparators(std::int64_t most);
@@ -54,6 +57,8 @@ class TextReader {
   bool eof_ = false;
   // The byte before `begin_` ended a line (or nothing came before).
   bool atLineStart_ = true;
+  // A line that a view cannot show where it lies: one the block cuts.
+  std::string held_;
 };
 
 // Writes text lines, each ended by CR LF, through one buffer.

@@ -69,7 +69,7 @@ void SendPages(const std::string& path) {
   FrameworkState& state = Framework();
   const SessionInfo& session = Session();
   TextReader reader(path);
-  std::string line;
+  std::string_view line;
   int counter = 1;
   while (reader.NextLine(line)) {
     CheckPoint();

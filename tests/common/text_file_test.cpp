@@ -197,6 +197,31 @@ TEST_F(TextFileTest, SeparatorsWhereverTheScanCutsTheText) {
   }
 }
 
+// Lines read as views, wherever a refill cuts a line or its ending (a CR LF
+// in two, a lone CR last in the block), and with an overlong line, are the
+// lines read into a string.
+TEST_F(TextFileTest, LinesAsViewsWhereverARefillCutsThem) {
+  const size_t block = 256 * 1024;
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    for (size_t shift = 0; shift < 8; ++shift) {
+      std::string bytes;
+      while (bytes.size() + 1000 < block - 6 + shift)
+        bytes += std::string(1000 - end.size(), 'x') + end;
+      bytes += std::string(block - 6 + shift - bytes.size(), 'x') + end + "ab" + end + "c" + end +
+               std::string(TextReader::kLongestLine + 1, 'y') + end;
+      // A whole block more, so that a refill writes over every byte of the last.
+      while (bytes.size() < 3 * block) bytes += std::string(1000 - end.size(), 'z') + end;
+      bytes += "last";
+      WriteFile("T", bytes);
+      TextReader reader("T");
+      std::vector<std::string> lines;
+      std::string_view line;
+      while (reader.NextLine(line)) lines.emplace_back(line);
+      EXPECT_EQ(lines, Lines(bytes)) << end.size() << " " << shift;
+    }
+  }
+}
+
 // A skip leaves the reader where the next line starts in the file, a
 // separator cut by a refill or not, with each kind of line end; a reader sent
 // there reads on as the first would.
