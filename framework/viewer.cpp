@@ -57,7 +57,7 @@ void SendAnsiScreen(const std::string& path) {
     }
   }
   reader.Close();
-  if (session.LocalDisplayOn == -1) screen.AnsiSysWrite("\r\n");
+  if (session.LocalDisplayOn == -1) screen.AnsiSysLineEnd();
   TheCallerLine().SendFileText(block, std::string_view("\0", 1));
   Framework().CursorRow =
       static_cast<std::int16_t>(std::min<long>(lines, std::numeric_limits<std::int16_t>::max()));
@@ -76,7 +76,7 @@ void SendPages(const std::string& path) {
     if (session.LocalDisplayOn == -1) {
       LocalScreen& screen = TheLocalScreen();
       screen.AnsiSysWrite(line);
-      screen.AnsiSysWrite("\r\n");
+      screen.AnsiSysLineEnd();
     }
     TheCallerLine().SendFileText(line, std::string_view("\0\r\n", 3));
     ++state.CursorRow;

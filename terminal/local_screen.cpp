@@ -183,6 +183,16 @@ void LocalScreen::AnsiSysWrite(std::string_view bytes) {
   if (!bytes.empty()) Changed();
 }
 
+void LocalScreen::AnsiSysLineEnd() {
+  if (ansiState_ != AnsiState::kText) {
+    AnsiSysWrite("\r\n");
+    return;
+  }
+  column_ = 1;
+  LineFeed(ansiAttribute_);
+  Changed();
+}
+
 void LocalScreen::PutGlyph(unsigned char code, unsigned char attribute) {
   cells_[row_ - 1][column_ - 1] = {code, attribute};
   if (column_ < kColumns) {

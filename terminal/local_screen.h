@@ -80,6 +80,9 @@ class LocalScreen {
   // of its own (grey on black at first), apart from SetColour's. Line ends
   // scroll the text window, so the status rows below it stay where they are.
   void AnsiSysWrite(std::string_view bytes);
+  // AnsiSysWrite("\r\n"), which ends every line a listing shows; outside a
+  // sequence it is a line end and nothing to parse.
+  void AnsiSysLineEnd();
 
  private:
   enum class AnsiState : unsigned char { kText, kEscape, kCsi, kCsiQuoted };

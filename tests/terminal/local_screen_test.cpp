@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -322,18 +323,19 @@ TEST(ConsoleDevice, KeepsAColourOfItsOwnAcrossWrites) {
   EXPECT_EQ(screen.Attribute(), 0x1f);
 }
 
+bool SameScreen(const LocalScreen& a, const LocalScreen& b) {
+  for (int row = 1; row <= LocalScreen::kRows; ++row) {
+    for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+      if (!(a.Cell(row, column) == b.Cell(row, column))) return false;
+    }
+  }
+  return a.CursorRow() == b.CursorRow() && a.CursorColumn() == b.CursorColumn();
+}
+
 // Runs of glyphs go into the row in blocks; a byte at a time takes none of
 // them. Every length against every place of a control, and of the row's end,
 // must leave the same cells and cursor either way.
 TEST(ConsoleDevice, GlyphRunsPutTheCellsThatBytesOneAtATimeDo) {
-  auto same = [](const LocalScreen& a, const LocalScreen& b) {
-    for (int row = 1; row <= LocalScreen::kRows; ++row) {
-      for (int column = 1; column <= LocalScreen::kColumns; ++column) {
-        if (!(a.Cell(row, column) == b.Cell(row, column))) return false;
-      }
-    }
-    return a.CursorRow() == b.CursorRow() && a.CursorColumn() == b.CursorColumn();
-  };
   for (const int start : {1, 30, 47, 49, 64, 75}) {
     for (int length = 1; length <= 90; ++length) {
       for (int control = -1; control < length; control += length < 40 ? 1 : 7) {
@@ -346,10 +348,34 @@ TEST(ConsoleDevice, GlyphRunsPutTheCellsThatBytesOneAtATimeDo) {
         single.AnsiSysWrite("\x1b[1;" + std::to_string(start) + "H\x1b[1;36m");
         whole.AnsiSysWrite(bytes);
         for (const char c : bytes) single.AnsiSysWrite(std::string(1, c));
-        ASSERT_TRUE(same(whole, single))
+        ASSERT_TRUE(SameScreen(whole, single))
             << "from column " << start << ", " << length << " bytes, control at " << control;
       }
     }
+  }
+}
+
+// A line end taken as such does what CR LF written does: in text, at the
+// window's bottom and below it, in column 80, and inside a sequence, where
+// the CR and LF are the sequence's bytes; the bytes after it then act alike.
+TEST(ConsoleDevice, LineEndIsWhatCrLfWrittenDoes) {
+  const std::string before[] = {
+      "",           "text",  "\x1b[23;5Hbottom", "\x1b[25;1Hlast row", "\x1b[3;80H",
+      "\x1b[1;44m", "x\x1b", "x\x1b[",           "x\x1b[1;3",          "x\x1b[0;59;\"dir",
+  };
+  for (const std::string& bytes : before) {
+    LocalScreen ended = SessionScreen();
+    LocalScreen written = SessionScreen();
+    ended.AnsiSysWrite(bytes);
+    written.AnsiSysWrite(bytes);
+    const std::uint64_t generation = written.Generation();
+    ended.AnsiSysLineEnd();
+    written.AnsiSysWrite("\r\n");
+    EXPECT_EQ(ended.Generation(), written.Generation()) << bytes;
+    EXPECT_GT(ended.Generation(), generation) << bytes;
+    ended.AnsiSysWrite("\"7mafter");
+    written.AnsiSysWrite("\"7mafter");
+    EXPECT_TRUE(SameScreen(ended, written)) << bytes;
   }
 }
 
