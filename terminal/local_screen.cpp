@@ -64,6 +64,7 @@ std::size_t PutCodes(ScreenCell* cell, const unsigned char* from, std::size_t mo
     FillBlock<kBlock>(cell + at, from + at, attribute);
     put = at + kBlock;
   }
+  if (put == most) return put;
   // A short run, or the codes before a control.
   PutBlock<16, kGlyphsOnly>(cell, from, most, attribute, put);
   PutBlock<8, kGlyphsOnly>(cell, from, most, attribute, put);
