@@ -1,9 +1,10 @@
-// Any bytes as a text file, read line by line and skipped over "+" lines
-// (and read on from where a skip stopped), against a plain split at CR LF,
-// CR and LF that keeps a line's first 64 KiB; the line-end scan against a
-// byte-by-byte reading, and the ways of the "+" scan against each other.
-// Half the inputs start just before the reader's buffer ends, so refills cut
-// lines and line ends; half of those inside a line longer than the reader keeps.
+// Any bytes as a text file, read line by line (as strings, and as views and
+// strings mixed) and skipped over "+" lines (and read on from where a skip
+// stopped), against a plain split at CR LF, CR and LF that keeps a line's
+// first 64 KiB; the line-end scan against a byte-by-byte reading, and the ways
+// of the "+" scan against each other. Half the inputs start just before the
+// reader's buffer ends, so refills cut lines and line ends; half of those
+// inside a line longer than the reader keeps.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -59,6 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (lines.NextLine(line)) Finding("a line read past the last");
   lines.Close();
+
+  // The same read as views or as strings, which the input chooses line by
+  // line, so that a view follows a line a refill cut and the other way round.
+  aph::TextReader views("TEXT.TXT");
+  std::string_view view;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const bool asView = (data[i % size] & 4) != 0;
+    const bool got = asView ? views.NextLine(view) : views.NextLine(line);
+    if (!got || (asView ? view : std::string_view(line)) != expected[i]) {
+      Finding("a line read as a view differs from the split");
+    }
+  }
+  if (views.NextLine(view)) Finding("a view read past the last");
+  views.Close();
 
   // Skips one "+" line or a few at once, the count taken from the input,
   // reading one line after every other skip.
