@@ -88,12 +88,6 @@ bool ServeTrappedKeys() {
   return ran;
 }
 
-double SecondsToStatusTimer(const ClockReading& now) {
-  const FrameworkState& state = Framework();
-  if (!state.StatusTimerRunning) return kIdleWait;
-  return kStatusPeriod - SecondsBetween(state.StatusTimerMark, now);
-}
-
 bool CallerGone(const FrameworkState& state) {
   if (state.CallerGoneServed) return false;
   if (state.KeyTrapsEnabled && EndSignalled()) return true;
@@ -143,6 +137,10 @@ void StartStatusTimer() {
 
 void ArmCarrierEvent(bool armed) { Framework().CarrierEventArmed = armed; }
 
-double SecondsToStatusTimer() { return SecondsToStatusTimer(TheClock().Now()); }
+double SecondsToStatusTimer(const ClockReading& now) {
+  const FrameworkState& state = Framework();
+  if (!state.StatusTimerRunning) return kIdleWait;
+  return kStatusPeriod - SecondsBetween(state.StatusTimerMark, now);
+}
 
 }  // namespace aph

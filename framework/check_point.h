@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 namespace aph {
 
 // Serves what is pending: now and then what a wait watches for the sysop
@@ -19,8 +21,8 @@ void StartStatusTimer();
 // Session end disarms the carrier event before it hangs up.
 void ArmCarrierEvent(bool armed);
 
-// Seconds until the status timer is due (a long time when it is not running),
-// so that a wait wakes for it.
-double SecondsToStatusTimer();
+// Seconds from the reading `now` until the status timer is due (a long time
+// when it is not running), so that a wait wakes for it.
+double SecondsToStatusTimer(const ClockReading& now);
 
 }  // namespace aph

@@ -167,7 +167,7 @@ bool TypeKey(std::string_view key, const LineOptions& options) {
 double SecondsToNextDeadline(const ClockReading& activityMark, const ClockReading& callStart,
                              std::int64_t timeout, const ClockReading& now) {
   double wait = Framework().KeyboardTimeout - SecondsBetween(activityMark, now);
-  wait = std::min(wait, SecondsToStatusTimer());
+  wait = std::min(wait, SecondsToStatusTimer(now));
   wait = std::min(wait, TheCallerLine().SecondsToGiveUpKey());
   if (timeout != 0) {
     wait = std::min(wait, static_cast<double>(timeout) - SecondsBetween(callStart, now));

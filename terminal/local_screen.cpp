@@ -189,8 +189,8 @@ void LocalScreen::AnsiSysLineEnd() {
     AnsiSysWrite("\r\n");
     return;
   }
-  column_ = 1;
-  LineFeed(ansiAttribute_);
+  ConsoleControl('\r');
+  ConsoleControl('\n');
   Changed();
 }
 
